@@ -1,0 +1,78 @@
+#pragma once
+#include "chess/types.h"
+
+extern uint8_t NextSquare[8][64];
+extern Bitboard SquareMask[64];
+extern Bitboard PawnAttacks[64][2];
+extern Bitboard KnightAttacks[64];
+extern Bitboard KingAttacks[64];
+extern Bitboard BishopRays[64];
+extern Bitboard RookRays[64];
+extern Bitboard Ray[64][8];
+extern Bitboard Between[64][64];
+extern uint8_t Direction[64][64];
+extern Bitboard FrontWhite[64];
+extern Bitboard FrontBlack[64];
+extern Bitboard PawnSquareWhite[64];
+extern Bitboard PawnSquareBlack[64];
+extern int32_t Distance[64][64];
+extern const uint8_t CastleMask[64];
+extern const int Flip[64];
+extern const char* const SquareName[65];
+
+// Builds every computed table; called once at start-up.
+void InitTables();
+
+// Highest-numbered square of a non-empty set, by the folded multiply.
+int BitScanPortable(Bitboard b);
+int CountBitsPortable(Bitboard b);
+
+#if defined(__GNUC__)
+inline int BitScan(Bitboard b)
+{
+    ASSERT(b != 0);
+    return 63 - __builtin_ctzll(b);
+}
+#else
+inline int BitScan(Bitboard b)
+{
+    ASSERT(b != 0);
+    return BitScanPortable(b);
+}
+#endif
+
+inline int PopLSB(Bitboard& b)
+{
+    int s = BitScan(b);
+    b &= b - 1;
+    return s;
+}
+
+inline int CountBits(Bitboard b) { return CountBitsPortable(b); }
+
+struct Magic {
+    Bitboard* attacks;
+    Bitboard mask;
+    uint64_t magic;
+    int shift;
+};
+extern Magic BishopMagic[64];
+extern Magic RookMagic[64];
+extern const uint64_t BishopMagicNumbers[64];
+extern const uint64_t RookMagicNumbers[64];
+
+inline Bitboard BishopAttacks(int s, Bitboard occ)
+{
+    const Magic& m = BishopMagic[s];
+    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard RookAttacks(int s, Bitboard occ)
+{
+    const Magic& m = RookMagic[s];
+    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard QueenAttacks(int s, Bitboard occ) { return BishopAttacks(s, occ) | RookAttacks(s, occ); }
+
+// Attacks of a slider computed by walking its rays; used to build and check the magic tables.
+Bitboard SlowAttacks(int s, Bitboard occ, bool bishop);
+Bitboard RelevantMask(int s, bool bishop);

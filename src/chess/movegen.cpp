@@ -1,0 +1,280 @@
+#include "chess/movegen.h"
+
+MoveList moveLists[64];
+
+MoveList::MoveList() : count(0)
+{
+    for (MoveEntry& e : entries)
+        e = {0, 0};
+}
+
+// A legal position never has more than 218 moves; positions set up from odd FEN texts can.
+// Generation stops before a piece once the list could overflow, so no list ever does.
+constexpr int ROOM_BEFORE_PIECE = 256 - 28;
+
+bool IsAttacked(const Position& pos, int s, int a)
+{
+    if (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a])
+        return true;
+    if (KnightAttacks[s] & pos.m_bits[KNIGHT | a])
+        return true;
+    if (KingAttacks[s] & pos.m_bits[KING | a])
+        return true;
+    const Bitboard occ = pos.Occupied();
+    if (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a]))
+        return true;
+    return (RookAttacks(s, occ) & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a])) != 0;
+}
+
+Bitboard PinMask(const Position& pos, int p, int k, Bitboard occ, int e)
+{
+    if (Direction[p][k] == 8 || (Between[k][p] & occ))
+        return ~Bitboard(0);
+    Bitboard result = ~Bitboard(0);
+    Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
+                       (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+    while (sliders) {
+        int x = PopLSB(sliders);
+        if (Between[p][x] & occ)
+            continue;
+        if (Between[k][x] & SquareMask[p])
+            result &= Between[k][x] | SquareMask[x];
+    }
+    return result;
+}
+
+// Own pieces that stand alone between the king and an enemy slider on its line.
+static Bitboard PinnedPieces(const Position& pos, int u, int k, Bitboard occ)
+{
+    const int e = u ^ 1;
+    Bitboard pinned = 0;
+    Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
+                       (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+    while (sliders) {
+        int x = PopLSB(sliders);
+        Bitboard b = Between[k][x] & occ;
+        if (b && !(b & (b - 1)) && (b & pos.m_bitsAll[u]))
+            pinned |= b;
+    }
+    return pinned;
+}
+
+// Whether colour e attacks s with the given occupancy (the king-destination test).
+static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
+{
+    return (PawnAttacks[s][e ^ 1] & pos.m_bits[PAWN | e]) || (KnightAttacks[s] & pos.m_bits[KNIGHT | e]) ||
+           (KingAttacks[s] & pos.m_bits[KING | e]) ||
+           (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) ||
+           (RookAttacks(s, occ) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+}
+
+enum GenKind { GEN_ALL, GEN_EVASIONS, GEN_CAPTURES };
+
+// The generation order: pawns, en passant, knights, bishops, rooks, queens, king, castling;
+// pieces of one kind and the targets of one piece from the highest square down.
+template <GenKind Kind>
+static void Generate(const Position& pos, MoveList& list)
+{
+    const int u = pos.m_side, e = u ^ 1, k = pos.m_king[u];
+    const Bitboard own = pos.m_bitsAll[u];
+    const Bitboard occ = own | pos.m_bitsAll[e];
+    // The enemy king is never a target: it can only be attacked in positions set up by hand.
+    const Bitboard enemy = pos.m_bitsAll[e] & ~pos.m_bits[KING | e];
+    MoveEntry* out = list.entries;
+    int n = 0;
+
+    Bitboard T = ~Bitboard(0), E = ~Bitboard(0);
+    if (Kind == GEN_EVASIONS) {
+        Bitboard checkers = pos.m_checkers;
+        while (checkers) {
+            int c = PopLSB(checkers);
+            int t = Type(pos.m_board[c]);
+            if (t == BISHOP || t == ROOK || t == QUEEN) {
+                T &= SquareMask[c] | Between[c][k];
+                E &= ~(Between[c][k] | Ray[k][Direction[c][k]]);
+            } else
+                T &= SquareMask[c];
+        }
+    }
+    // Where pieces other than the king may go.
+    const Bitboard pieceTargets = (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.m_bits[KING | e]) & T;
+    const Bitboard pinned = PinnedPieces(pos, u, k, occ);
+
+    auto pinMask = [&](int s) -> Bitboard { return (pinned & SquareMask[s]) ? Ray[k][Direction[k][s]] : ~Bitboard(0); };
+
+    // Pawns.
+    {
+        const int pawn = PAWN | u;
+        const int push = u == WHITE ? -8 : 8;
+        const int startRow = u == WHITE ? 6 : 1;
+        const int promoRow = u == WHITE ? 1 : 6;
+        const int lastRow = u == WHITE ? 0 : 7;
+        Bitboard pawns = pos.m_bits[pawn];
+        while (pawns && n <= ROOM_BEFORE_PIECE) {
+            const int s = PopLSB(pawns);
+            const Bitboard allowed = pinMask(s) & T;
+            const int row = Row(s);
+            if (row != lastRow && pos.m_board[s + push] == NOPIECE) {
+                const int t = s + push;
+                if (row == promoRow) {
+                    if (allowed & SquareMask[t]) {
+                        out[n++].move = MakeMoveWord(s, t, pawn, 0, QUEEN | u);
+                        out[n++].move = MakeMoveWord(s, t, pawn, 0, ROOK | u);
+                        out[n++].move = MakeMoveWord(s, t, pawn, 0, BISHOP | u);
+                        out[n++].move = MakeMoveWord(s, t, pawn, 0, KNIGHT | u);
+                    }
+                } else if (Kind != GEN_CAPTURES) {
+                    if (allowed & SquareMask[t])
+                        out[n++].move = MakeMoveWord(s, t, pawn);
+                    if (row == startRow && pos.m_board[t + push] == NOPIECE && (allowed & SquareMask[t + push]))
+                        out[n++].move = MakeMoveWord(s, t + push, pawn);
+                }
+            }
+            Bitboard caps = PawnAttacks[s][u] & enemy & allowed;
+            while (caps) {
+                const int t = PopLSB(caps);
+                const int captured = pos.m_board[t];
+                if (row == promoRow) {
+                    out[n++].move = MakeMoveWord(s, t, pawn, captured, QUEEN | u);
+                    out[n++].move = MakeMoveWord(s, t, pawn, captured, ROOK | u);
+                    out[n++].move = MakeMoveWord(s, t, pawn, captured, BISHOP | u);
+                    out[n++].move = MakeMoveWord(s, t, pawn, captured, KNIGHT | u);
+                } else
+                    out[n++].move = MakeMoveWord(s, t, pawn, captured);
+            }
+        }
+
+        // En passant.
+        const int ep = pos.m_ep;
+        if (ep != NF && n <= ROOM_BEFORE_PIECE) {
+            const int capSquare = u == WHITE ? ep + 8 : ep - 8;
+            if (Kind != GEN_EVASIONS || pos.m_checkers == SquareMask[capSquare]) {
+                Bitboard takers = PawnAttacks[ep][e] & pos.m_bits[pawn];
+                while (takers) {
+                    const int s = PopLSB(takers);
+                    const Bitboard occLess = occ ^ SquareMask[capSquare];
+                    if (!(PinMask(pos, s, k, occLess, e) & SquareMask[ep]))
+                        continue;
+                    const Bitboard occAfter = occLess ^ SquareMask[s] ^ SquareMask[ep];
+                    if (BishopAttacks(k, occAfter) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e]))
+                        continue;
+                    if (RookAttacks(k, occAfter) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]))
+                        continue;
+                    out[n++].move = MakeMoveWord(s, ep, pawn, PAWN | e);
+                }
+            }
+        }
+    }
+
+    // Knights; a pinned knight cannot move at all.
+    {
+        const int piece = KNIGHT | u;
+        Bitboard knights = pos.m_bits[piece] & ~pinned;
+        while (knights && n <= ROOM_BEFORE_PIECE) {
+            const int s = PopLSB(knights);
+            Bitboard targets = KnightAttacks[s] & pieceTargets;
+            while (targets) {
+                const int t = PopLSB(targets);
+                out[n++].move = MakeMoveWord(s, t, piece, pos.m_board[t]);
+            }
+        }
+    }
+
+    // Sliders.
+    for (int type = BISHOP; type <= QUEEN; type += 2) {
+        const int piece = type | u;
+        Bitboard sliders = pos.m_bits[piece];
+        while (sliders && n <= ROOM_BEFORE_PIECE) {
+            const int s = PopLSB(sliders);
+            Bitboard attacks = type == BISHOP ? BishopAttacks(s, occ)
+                               : type == ROOK ? RookAttacks(s, occ)
+                                              : QueenAttacks(s, occ);
+            Bitboard targets = attacks & pieceTargets & pinMask(s);
+            while (targets) {
+                const int t = PopLSB(targets);
+                out[n++].move = MakeMoveWord(s, t, piece, pos.m_board[t]);
+            }
+        }
+    }
+
+    // King: only when it really stands on its square (a position set up without one has none).
+    const int king = KING | u;
+    if (pos.m_board[k] == king && n <= ROOM_BEFORE_PIECE) {
+        Bitboard targets = KingAttacks[k] & (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.m_bits[KING | e]) & E;
+        while (targets) {
+            const int t = PopLSB(targets);
+            if (!AttackedWith(pos, t, e, occ))
+                out[n++].move = MakeMoveWord(k, t, king, pos.m_board[t]);
+        }
+        if (Kind == GEN_ALL) {
+            const int home = u == WHITE ? E1 : E8;
+            const uint8_t shortRight = u == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
+            const uint8_t longRight = u == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
+            if (k == home) {
+                if ((pos.m_castlings & shortRight) && pos.m_board[home + 1] == NOPIECE &&
+                    pos.m_board[home + 2] == NOPIECE && !IsAttacked(pos, home + 1, e) && !IsAttacked(pos, home + 2, e))
+                    out[n++].move = MakeMoveWord(home, home + 2, king);
+                if ((pos.m_castlings & longRight) && pos.m_board[home - 1] == NOPIECE &&
+                    pos.m_board[home - 2] == NOPIECE && pos.m_board[home - 3] == NOPIECE &&
+                    !IsAttacked(pos, home - 1, e) && !IsAttacked(pos, home - 2, e))
+                    out[n++].move = MakeMoveWord(home, home - 2, king);
+            }
+        }
+    }
+    list.count = n;
+}
+
+void GenEvasions(const Position& pos, MoveList& list) { Generate<GEN_EVASIONS>(pos, list); }
+
+void GenAllMoves(const Position& pos, MoveList& list)
+{
+    if (pos.m_checkers)
+        Generate<GEN_EVASIONS>(pos, list);
+    else
+        Generate<GEN_ALL>(pos, list);
+}
+
+void GenCaptures(const Position& pos, MoveList& list)
+{
+    if (pos.m_checkers)
+        Generate<GEN_EVASIONS>(pos, list);
+    else
+        Generate<GEN_CAPTURES>(pos, list);
+}
+
+void GenChecks(const Position& pos, MoveList& list)
+{
+    const int u = pos.m_side, k = pos.m_king[u];
+    const int x = pos.m_king[u ^ 1];
+    const Bitboard occ = pos.Occupied();
+    const Bitboard empty = ~occ;
+    const Bitboard pinned = PinnedPieces(pos, u, k, occ);
+    const Bitboard bishopChecks = BishopAttacks(x, occ), rookChecks = RookAttacks(x, occ);
+    int n = list.count;
+    MoveEntry* out = list.entries;
+
+    for (int type = KNIGHT; type <= QUEEN; type += 2) {
+        const int piece = type | u;
+        Bitboard pieces = pos.m_bits[piece];
+        if (type == KNIGHT)
+            pieces &= ~pinned;
+        while (pieces && n <= ROOM_BEFORE_PIECE) {
+            const int s = PopLSB(pieces);
+            Bitboard targets;
+            switch (type) {
+            case KNIGHT: targets = KnightAttacks[s] & KnightAttacks[x]; break;
+            case BISHOP: targets = BishopAttacks(s, occ) & bishopChecks; break;
+            case ROOK: targets = RookAttacks(s, occ) & rookChecks; break;
+            default: targets = QueenAttacks(s, occ) & (bishopChecks | rookChecks); break;
+            }
+            targets &= empty;
+            if (pinned & SquareMask[s])
+                targets &= Ray[k][Direction[k][s]];
+            while (targets) {
+                const int t = PopLSB(targets);
+                out[n++].move = MakeMoveWord(s, t, piece);
+            }
+        }
+    }
+    list.count = n;
+}

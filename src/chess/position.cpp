@@ -1,0 +1,508 @@
+#include "chess/position.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+uint64_t ZobristKey[64][14];
+uint32_t ZobristPawnKey[64][14];
+uint64_t ZobristSideKey;
+
+static uint32_t randomState;
+
+void SetRandomSeed(uint32_t v) { randomState = v; }
+
+uint32_t Rand32()
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return randomState;
+}
+
+uint64_t Rand64()
+{
+    uint64_t r = 0;
+    for (int i = 0; i < 5; i++)
+        r = (r << 16) ^ Rand32();
+    return r;
+}
+
+void InitHashKeys()
+{
+    SetRandomSeed(42);
+    for (int s = 0; s < 64; s++) {
+        for (int p = 0; p < 14; p++) {
+            ZobristKey[s][p] = Rand64();
+            ZobristPawnKey[s][p] = (p == WPAWN || p == BPAWN) ? Rand32() : 0;
+        }
+    }
+    ZobristSideKey = Rand64();
+}
+
+Position::Position()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    m_ep = NF;
+}
+
+void Position::Clear()
+{
+    std::memset(m_bits, 0, sizeof(m_bits));
+    std::memset(m_bitsAll, 0, sizeof(m_bitsAll));
+    std::memset(m_board, NOPIECE, sizeof(m_board));
+    std::memset(m_count, 0, sizeof(m_count));
+    m_castlings = 0;
+    m_ep = NF;
+    m_fifty = 0;
+    m_hash = 0;
+    m_pawnHash = 0;
+    m_king[WHITE] = m_king[BLACK] = A8;
+    m_material[WHITE] = m_material[BLACK] = 0;
+    m_ply = 0;
+    m_side = WHITE;
+    m_undoCnt = 0;
+}
+
+void Position::CopyBoardFrom(const Position& other)
+{
+    std::memcpy(static_cast<void*>(this), &other, offsetof(Position, m_undos));
+    m_undoCnt = 0;
+}
+
+void Position::ForgetOldestMoves(int keep)
+{
+    if (m_undoCnt <= keep)
+        return;
+    int drop = m_undoCnt - keep;
+    std::memmove(m_undos, m_undos + drop, sizeof(UndoEntry) * keep);
+    m_undoCnt = keep;
+}
+
+void Position::SetInitial() { SetFEN(START_FEN); }
+
+void Position::PutPiece(int s, int code)
+{
+    ASSERT(s <= H1);
+    ASSERT(m_board[s] == NOPIECE);
+    ASSERT(code != NOPIECE);
+    m_board[s] = uint8_t(code);
+    m_bits[code] ^= SquareMask[s];
+    m_bitsAll[Colour(code)] ^= SquareMask[s];
+    m_hash ^= ZobristKey[s][code];
+    m_pawnHash ^= ZobristPawnKey[s][code];
+}
+
+void Position::RemovePiece(int s)
+{
+    ASSERT(s <= H1);
+    int piece = m_board[s];
+    ASSERT(piece != NOPIECE);
+    m_board[s] = NOPIECE;
+    m_bits[piece] ^= SquareMask[s];
+    m_bitsAll[Colour(piece)] ^= SquareMask[s];
+    m_hash ^= ZobristKey[s][piece];
+    m_pawnHash ^= ZobristPawnKey[s][piece];
+}
+
+Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
+{
+    Bitboard result = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) | (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) |
+                      (KingAttacks[s] & pos.m_bits[KING | a]);
+    Bitboard sliders = (BishopRays[s] & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a])) |
+                       (RookRays[s] & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
+    while (sliders) {
+        int t = PopLSB(sliders);
+        if (!(Between[t][s] & occ))
+            result |= SquareMask[t];
+    }
+    return result;
+}
+
+void Position::ComputeCheckers()
+{
+    m_checkers = Attackers(*this, m_king[m_side], m_side ^ 1, Occupied());
+}
+
+static const char PieceLetters[] = "  PpNnBbRrQqKk";
+
+static int PieceFromLetter(char c)
+{
+    for (int code = WPAWN; code <= BKING; code++)
+        if (PieceLetters[code] == c)
+            return code;
+    return NOPIECE;
+}
+
+// Reads a decimal number from the start of a word: optional sign, digits; 0 without digits.
+static long ReadNumber(const char* s)
+{
+    long sign = 1, value = 0;
+    if (*s == '+' || *s == '-')
+        sign = (*s++ == '-') ? -1 : 1;
+    while (*s >= '0' && *s <= '9') {
+        value = value * 10 + (*s++ - '0');
+        if (value > 100000000)
+            value = 100000000;  // far beyond any real counter; keeps the arithmetic in range
+    }
+    return sign * value;
+}
+
+bool Position::SetFEN(const char* text)
+{
+    if (std::strlen(text) < 5)
+        return false;
+    Clear();
+
+    char work[4096];
+    std::strncpy(work, text, sizeof(work) - 1);
+    work[sizeof(work) - 1] = '\0';
+    char* fields[6] = {};
+    int fieldCount = 0;
+    for (char* p = work; *p && fieldCount < 6;) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            break;
+        fields[fieldCount++] = p;
+        while (*p && *p != ' ')
+            p++;
+        if (*p)
+            *p++ = '\0';
+    }
+
+    if (fieldCount > 0) {
+        int j = 0;
+        for (const char* c = fields[0]; *c && j <= 63; c++) {
+            if (*c >= '1' && *c <= '8')
+                j += *c - '0';
+            else if (*c == '/') {
+                if (j & 7)
+                    j = (j | 7) + 1;
+            } else if (int code = PieceFromLetter(*c)) {
+                PutPiece(j, code);
+                if (Type(code) == KING)
+                    m_king[Colour(code)] = uint8_t(j);
+                j++;
+            }
+        }
+    }
+
+    bool sideRead = false;
+    if (fieldCount > 1) {
+        if (fields[1][0] == 'w')
+            sideRead = true;
+        else if (fields[1][0] == 'b') {
+            m_side = BLACK;
+            m_hash ^= ZobristSideKey;
+            sideRead = true;
+        }
+    }
+
+    if (sideRead && fieldCount > 2) {
+        const char* c = fields[2];
+        if (std::strchr(c, 'K') && m_board[E1] == WKING && m_board[H1] == WROOK)
+            m_castlings |= CASTLE_WHITE_SHORT;
+        if (std::strchr(c, 'Q') && m_board[E1] == WKING && m_board[A1] == WROOK)
+            m_castlings |= CASTLE_WHITE_LONG;
+        if (std::strchr(c, 'k') && m_board[E8] == BKING && m_board[H8] == BROOK)
+            m_castlings |= CASTLE_BLACK_SHORT;
+        if (std::strchr(c, 'q') && m_board[E8] == BKING && m_board[A8] == BROOK)
+            m_castlings |= CASTLE_BLACK_LONG;
+    }
+
+    if (sideRead && fieldCount > 3) {
+        const char* c = fields[3];
+        if (std::strlen(c) == 2 && c[0] >= 'a' && c[0] <= 'h' && c[1] >= '1' && c[1] <= '8') {
+            int ep = (c[0] - 'a') + 8 * ('8' - c[1]);
+            // Keep only a square that a double step can have left: empty, on the right rank,
+            // with the opponent's pawn in front of it. Make and generation rely on that.
+            int pawnSquare = m_side == WHITE ? ep + 8 : ep - 8;
+            int wantRow = m_side == WHITE ? 2 : 5;
+            if (Row(ep) == wantRow && m_board[ep] == NOPIECE && m_board[pawnSquare] == (PAWN | (m_side ^ 1)))
+                m_ep = uint8_t(ep);
+        }
+    }
+
+    if (sideRead && fieldCount > 4) {
+        long fifty = ReadNumber(fields[4]);
+        m_fifty = fifty < 0 ? 0 : int32_t(fifty);
+    }
+
+    if (sideRead && fieldCount > 5) {
+        long ply = 2 * ReadNumber(fields[5]) - 2 + (m_side == BLACK ? 1 : 0);
+        m_ply = ply < 0 ? 0 : int32_t(ply);
+    }
+
+    for (int s = 0; s < 64; s++) {
+        int code = m_board[s];
+        if (code != NOPIECE) {
+            m_count[code]++;
+            m_material[Colour(code)] += PieceValue[code];
+        }
+    }
+    ComputeCheckers();
+    return true;
+}
+
+char* Position::FEN(char* buf) const
+{
+    char* p = buf;
+    int empty = 0;
+    for (int s = 0; s < 64; s++) {
+        int code = m_board[s];
+        if (code == NOPIECE)
+            empty++;
+        else {
+            if (empty)
+                *p++ = char('0' + empty);
+            empty = 0;
+            *p++ = PieceLetters[code];
+        }
+        if ((s & 7) == 7) {
+            if (empty)
+                *p++ = char('0' + empty);
+            empty = 0;
+            if (s != 63)
+                *p++ = '/';
+        }
+    }
+    *p++ = ' ';
+    *p++ = m_side == WHITE ? 'w' : 'b';
+    *p++ = ' ';
+    if (!(m_castlings & 0x0F))
+        *p++ = '-';
+    if (m_castlings & CASTLE_WHITE_SHORT)
+        *p++ = 'K';
+    if (m_castlings & CASTLE_WHITE_LONG)
+        *p++ = 'Q';
+    if (m_castlings & CASTLE_BLACK_SHORT)
+        *p++ = 'k';
+    if (m_castlings & CASTLE_BLACK_LONG)
+        *p++ = 'q';
+    *p++ = ' ';
+    if (m_ep == NF)
+        *p++ = '-';
+    else {
+        *p++ = SquareName[m_ep][0];
+        *p++ = SquareName[m_ep][1];
+    }
+    std::sprintf(p, " %d %d", m_fifty, m_ply / 2 + 1);
+    return buf;
+}
+
+bool Position::MakeMove(Move m)
+{
+    const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
+    const int captured = MoveCaptured(m), promotion = MovePromotion(m);
+    const int u = Colour(piece), o = u ^ 1;
+    ASSERT(u == m_side);
+
+    UndoEntry& e = m_undos[m_undoCnt++];
+    e.castlings = m_castlings;
+    e.checkers = m_checkers;
+    e.ep = m_ep;
+    e.fifty = m_fifty;
+    e.hash = m_hash;
+    e.move = m;
+
+    if (captured) {
+        m_material[o] -= PieceValue[captured];
+        m_count[captured]--;
+    }
+
+    bool special = false;  // en passant and castling change a second square
+    switch (piece) {
+    case WPAWN:
+    case BPAWN:
+        m_fifty = 0;
+        RemovePiece(from);
+        if (to == m_ep) {
+            RemovePiece(piece == WPAWN ? to + 8 : to - 8);
+            PutPiece(to, piece);
+            special = true;
+        } else {
+            if (captured)
+                RemovePiece(to);
+            if (promotion) {
+                PutPiece(to, promotion);
+                m_material[u] += PieceValue[promotion] - PieceValue[piece];
+                m_count[promotion]++;
+                m_count[piece]--;
+            } else
+                PutPiece(to, piece);
+        }
+        if (piece == WPAWN)
+            m_ep = to == from - 16 ? uint8_t(from - 8) : uint8_t(NF);
+        else
+            m_ep = to == from + 16 ? uint8_t(from + 8) : uint8_t(NF);
+        break;
+    case WKING:
+    case BKING: {
+        m_fifty++;
+        m_ep = NF;
+        RemovePiece(from);
+        const int home = piece == WKING ? E1 : E8;
+        if (!captured && from == home) {
+            if (to == home + 2) {
+                RemovePiece(home + 3);
+                PutPiece(home + 1, ROOK | u);
+                m_castlings |= piece == WKING ? CASTLED_WHITE_SHORT : CASTLED_BLACK_SHORT;
+                special = true;
+            } else if (to == home - 2) {
+                RemovePiece(home - 4);
+                PutPiece(home - 1, ROOK | u);
+                m_castlings |= piece == WKING ? CASTLED_WHITE_LONG : CASTLED_BLACK_LONG;
+                special = true;
+            }
+        }
+        if (captured) {
+            m_fifty = 0;
+            RemovePiece(to);
+        }
+        PutPiece(to, piece);
+        m_king[u] = uint8_t(to);
+        break;
+    }
+    default:
+        m_fifty++;
+        m_ep = NF;
+        RemovePiece(from);
+        if (captured) {
+            m_fifty = 0;
+            RemovePiece(to);
+        }
+        PutPiece(to, piece);
+        break;
+    }
+
+    m_castlings = CastleMask[from] & m_castlings & CastleMask[to];
+
+    const int k = m_king[o];
+    const Bitboard occ = Occupied();
+    Bitboard checkers;
+    if (special)
+        checkers = Attackers(*this, k, u, occ);
+    else {
+        const Bitboard toMask = SquareMask[to];
+        const int dir = Direction[k][to];
+        switch (Type(m_board[to])) {
+        case PAWN: checkers = PawnAttacks[k][o] & toMask; break;
+        case KNIGHT: checkers = KnightAttacks[k] & toMask; break;
+        case BISHOP: checkers = (dir & 1) ? BishopAttacks(k, occ) & toMask : 0; break;
+        case ROOK: checkers = (dir != 8 && !(dir & 1)) ? RookAttacks(k, occ) & toMask : 0; break;
+        case QUEEN: checkers = dir != 8 ? QueenAttacks(k, occ) & toMask : 0; break;
+        default: checkers = 0; break;
+        }
+    }
+    const int d = Direction[k][from];
+    if (d != 8) {
+        Bitboard sliders = (d & 1) ? (m_bits[BISHOP | u] | m_bits[QUEEN | u]) & BishopRays[k]
+                                   : (m_bits[ROOK | u] | m_bits[QUEEN | u]) & RookRays[k];
+        while (sliders) {
+            int t = PopLSB(sliders);
+            if (!(Between[t][k] & occ))
+                checkers |= SquareMask[t];
+        }
+    }
+    m_checkers = checkers;
+
+    m_ply++;
+    m_side = uint8_t(o);
+    m_hash ^= ZobristSideKey;
+    return true;
+}
+
+void Position::UnmakeMove()
+{
+    if (m_undoCnt == 0)
+        return;
+    const UndoEntry& e = m_undos[--m_undoCnt];
+    const Move m = e.move;
+    const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
+    const int captured = MoveCaptured(m), promotion = MovePromotion(m);
+    const int u = Colour(piece);
+
+    m_checkers = e.checkers;
+    m_ep = e.ep;
+    m_castlings = e.castlings;
+    m_fifty = e.fifty;
+    m_ply--;
+    m_hash ^= ZobristSideKey;
+    m_side = uint8_t(u);
+
+    if (captured) {
+        m_material[u ^ 1] += PieceValue[captured];
+        m_count[captured]++;
+    }
+    if (promotion) {
+        m_material[u] += PieceValue[piece] - PieceValue[promotion];
+        m_count[promotion]--;
+        m_count[piece]++;
+    }
+
+    if (Type(piece) == KING) {
+        m_king[u] = uint8_t(from);
+        const int home = u == WHITE ? E1 : E8;
+        if (from == home && to == home + 2) {
+            RemovePiece(home + 2);
+            RemovePiece(home + 1);
+            PutPiece(home, piece);
+            PutPiece(home + 3, ROOK | u);
+            return;
+        }
+        if (from == home && to == home - 2) {
+            RemovePiece(home - 2);
+            RemovePiece(home - 1);
+            PutPiece(home, piece);
+            PutPiece(home - 4, ROOK | u);
+            return;
+        }
+    } else if (Type(piece) == PAWN && to == m_ep) {
+        RemovePiece(to);
+        PutPiece(from, piece);
+        if (u == WHITE)
+            PutPiece(to + 8, BPAWN);
+        else
+            PutPiece(to - 8, WPAWN);
+        return;
+    }
+    RemovePiece(to);
+    PutPiece(from, piece);
+    if (captured)
+        PutPiece(to, captured);
+}
+
+void Position::MakeNullMove()
+{
+    UndoEntry& e = m_undos[m_undoCnt++];
+    e.castlings = m_castlings;
+    e.checkers = m_checkers;
+    e.ep = m_ep;
+    e.fifty = m_fifty;
+    e.hash = m_hash;
+    e.move = 0;
+    m_ep = NF;
+    m_side ^= 1;
+    m_hash ^= ZobristSideKey;
+    m_ply++;
+}
+
+void Position::UnmakeNullMove()
+{
+    if (m_undoCnt < 1)
+        return;
+    const UndoEntry& e = m_undos[--m_undoCnt];
+    m_checkers = e.checkers;
+    m_ep = e.ep;
+    m_castlings = e.castlings;
+    m_fifty = e.fifty;
+    m_side ^= 1;
+    m_hash ^= ZobristSideKey;
+    m_ply--;
+}
+
+void MakeGameMove(Position& pos, Move m)
+{
+    if (pos.m_undoCnt >= GAME_UNDO_LIMIT)
+        pos.ForgetOldestMoves(GAME_UNDO_KEEP);
+    pos.MakeMove(m);
+}

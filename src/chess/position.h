@@ -1,0 +1,94 @@
+#pragma once
+#include "chess/bitboards.h"
+
+// Room for a long game plus a full search line on top of it.
+constexpr int UNDO_SIZE = 1600;
+// The game level keeps at most this many moves; older ones are forgotten (see MakeGameMove).
+constexpr int GAME_UNDO_LIMIT = UNDO_SIZE - 128;
+constexpr int GAME_UNDO_KEEP = 1024;
+
+struct UndoEntry {
+    uint8_t castlings;
+    Bitboard checkers;
+    uint8_t ep;
+    int32_t fifty;
+    uint64_t hash;
+    Move move;
+};
+
+extern uint64_t ZobristKey[64][14];
+extern uint32_t ZobristPawnKey[64][14];
+extern uint64_t ZobristSideKey;
+
+void SetRandomSeed(uint32_t v);
+uint32_t Rand32();
+uint64_t Rand64();
+// Draws all Zobrist keys from seed 42; called once at start-up after InitTables.
+void InitHashKeys();
+
+class Position {
+public:
+    Bitboard m_bits[14];
+    Bitboard m_bitsAll[2];
+    uint8_t m_board[64];
+    uint8_t m_castlings;
+    Bitboard m_checkers;
+    int32_t m_count[14];
+    uint8_t m_ep;
+    int32_t m_fifty;
+    uint64_t m_hash;
+    uint32_t m_pawnHash;
+    uint8_t m_king[2];
+    int32_t m_material[2];
+    int32_t m_ply;
+    uint8_t m_side;
+    UndoEntry m_undos[UNDO_SIZE];
+    int32_t m_undoCnt;
+
+    Position();
+
+    void Clear();
+    void SetInitial();
+    bool SetFEN(const char* text);
+    char* FEN(char* buf) const;
+    uint64_t BookKey() const { return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep); }
+
+    bool MakeMove(Move m);
+    void UnmakeMove();
+    void MakeNullMove();
+    void UnmakeNullMove();
+    void PutPiece(int s, int code);
+    void RemovePiece(int s);
+
+    // Copies everything but the undo stack.
+    void CopyBoardFrom(const Position& other);
+    // Drops the oldest undo entries so that at most `keep` remain.
+    void ForgetOldestMoves(int keep);
+
+    int Side() const { return m_side; }
+    int Ep() const { return m_ep; }
+    int Fifty() const { return m_fifty; }
+    int Castlings() const { return m_castlings; }
+    int Ply() const { return m_ply; }
+    int King(int colour) const { return m_king[colour]; }
+    int Count(int code) const { return m_count[code]; }
+    int Material(int colour) const { return m_material[colour]; }
+    Bitboard Bits(int code) const { return m_bits[code]; }
+    Bitboard BitsAll(int colour) const { return m_bitsAll[colour]; }
+    Bitboard Occupied() const { return m_bitsAll[0] | m_bitsAll[1]; }
+    bool InCheck() const { return m_checkers != 0; }
+    uint64_t Hash() const { return m_hash; }
+    uint32_t PawnHash() const { return m_pawnHash; }
+    int Board(int s) const { return m_board[s]; }
+
+private:
+    void ComputeCheckers();
+};
+
+// Pieces of colour a attacking s, slider lines tested against occ.
+Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ);
+
+// Makes a move on the game's position; a game longer than the undo stack forgets its oldest moves.
+void MakeGameMove(Position& pos, Move m);
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

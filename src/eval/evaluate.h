@@ -1,0 +1,7 @@
+#pragma once
+#include "chess/position.h"
+
+constexpr int LAZY_MARGIN = 405;
+
+// Static value from the side to move's point of view; alpha and beta only serve the lazy exit.
+int Evaluate(const Position& pos, int alpha, int beta);

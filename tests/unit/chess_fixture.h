@@ -1,0 +1,75 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "chess/movegen.h"
+#include "chess/movetext.h"
+#include "chess/position.h"
+
+// Tables and keys are built once per test binary, as start-up does.
+inline void EnsureChessTables()
+{
+    static bool done = [] {
+        InitTables();
+        InitHashKeys();
+        return true;
+    }();
+    (void)done;
+}
+
+inline Position& FreshPosition(const char* fen = START_FEN)
+{
+    EnsureChessTables();
+    static Position pos;
+    pos.SetFEN(fen);
+    return pos;
+}
+
+// Plays coordinate or SAN moves; returns false at the first one that is not legal.
+inline bool PlayMoves(Position& pos, const std::vector<std::string>& moves)
+{
+    for (const std::string& text : moves) {
+        Move m = TextToMove(text.c_str(), pos);
+        if (!m)
+            return false;
+        pos.MakeMove(m);
+    }
+    return true;
+}
+
+inline std::vector<std::string> SplitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            i++;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ')
+            j++;
+        if (j > i)
+            words.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+inline std::string FenOf(const Position& pos)
+{
+    char buf[128];
+    return pos.FEN(buf);
+}
+
+#ifndef QUELM_TEST_DATA
+#define QUELM_TEST_DATA "tests/data"
+#endif
+
+// One line of a conformance file: the moves from the start position, the FEN, the expected text.
+struct ConformanceCase {
+    std::vector<std::string> moves;
+    std::string fen;
+    std::string expected;
+    int line;
+};
+
+std::vector<ConformanceCase> ReadConformance(const std::string& name);

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chess_fixture.h"
+
+namespace {
+
+// Every field but the undo stack, which only grows and shrinks.
+void ExpectSameState(const Position& a, const Position& b)
+{
+    EXPECT_EQ(0, std::memcmp(a.m_bits, b.m_bits, sizeof(a.m_bits)));
+    EXPECT_EQ(0, std::memcmp(a.m_bitsAll, b.m_bitsAll, sizeof(a.m_bitsAll)));
+    EXPECT_EQ(0, std::memcmp(a.m_board, b.m_board, sizeof(a.m_board)));
+    EXPECT_EQ(0, std::memcmp(a.m_count, b.m_count, sizeof(a.m_count)));
+    EXPECT_EQ(a.m_castlings, b.m_castlings);
+    EXPECT_EQ(a.m_checkers, b.m_checkers);
+    EXPECT_EQ(a.m_ep, b.m_ep);
+    EXPECT_EQ(a.m_fifty, b.m_fifty);
+    EXPECT_EQ(a.m_hash, b.m_hash);
+    EXPECT_EQ(a.m_pawnHash, b.m_pawnHash);
+    EXPECT_EQ(a.m_king[0], b.m_king[0]);
+    EXPECT_EQ(a.m_king[1], b.m_king[1]);
+    EXPECT_EQ(a.m_material[0], b.m_material[0]);
+    EXPECT_EQ(a.m_material[1], b.m_material[1]);
+    EXPECT_EQ(a.m_ply, b.m_ply);
+    EXPECT_EQ(a.m_side, b.m_side);
+    EXPECT_EQ(a.m_undoCnt, b.m_undoCnt);
+}
+
+// The incremental fields agree with a position set from scratch from the same FEN.
+void ExpectConsistent(const Position& pos)
+{
+    static Position fresh;
+    fresh.SetFEN(FenOf(pos).c_str());
+    EXPECT_EQ(0, std::memcmp(pos.m_board, fresh.m_board, sizeof(pos.m_board)));
+    EXPECT_EQ(0, std::memcmp(pos.m_bits, fresh.m_bits, sizeof(pos.m_bits)));
+    EXPECT_EQ(0, std::memcmp(pos.m_count, fresh.m_count, sizeof(pos.m_count)));
+    EXPECT_EQ(pos.m_hash, fresh.m_hash);
+    EXPECT_EQ(pos.m_pawnHash, fresh.m_pawnHash);
+    EXPECT_EQ(pos.m_material[0], fresh.m_material[0]);
+    EXPECT_EQ(pos.m_material[1], fresh.m_material[1]);
+    EXPECT_EQ(pos.m_checkers, fresh.m_checkers) << FenOf(pos);
+    EXPECT_EQ(pos.m_king[pos.m_side], fresh.m_king[pos.m_side]);
+}
+
+TEST(Keys, DrawnInFixedOrder)
+{
+    EnsureChessTables();
+    EXPECT_EQ(ZobristKey[A8][0], 0xcf248ba230d54445ULL);
+    EXPECT_EQ(ZobristKey[A8][WPAWN], 0x743cf005fc3a3e47ULL);
+    EXPECT_EQ(ZobristPawnKey[A8][WPAWN], 0x173b66fau);
+    EXPECT_EQ(ZobristPawnKey[A8][BPAWN], 0x2e365530u);
+    EXPECT_EQ(ZobristPawnKey[A8][WKNIGHT], 0u);
+    EXPECT_EQ(ZobristKey[H1][BKING], 0xa12200b818656a2aULL);
+    EXPECT_EQ(ZobristSideKey, 0xf108cc16d095c645ULL);
+}
+
+TEST(Keys, StartPositionAndFirstMove)
+{
+    Position& pos = FreshPosition();
+    EXPECT_EQ(pos.m_hash, 0x1481cabc1e0b57a8ULL);
+    EXPECT_EQ(pos.m_pawnHash, 0x2d9427c0u);
+    ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
+    EXPECT_EQ(pos.m_hash, 0x270ef058a119d56dULL);
+    EXPECT_EQ(pos.m_pawnHash, 0xaf853840u);
+    EXPECT_EQ(pos.BookKey(), 0x270ef058a119d56dULL ^ 15 ^ 44);
+}
+
+// Hash, pawn key and book key after real play, as an independent implementation computed them.
+TEST(Keys, Conformance)
+{
+    EnsureChessTables();
+    auto cases = ReadConformance("keys.txt");
+    ASSERT_GT(cases.size(), 1000u);
+    static Position pos;
+    int failures = 0;
+    for (const ConformanceCase& c : cases) {
+        pos.SetInitial();
+        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
+        ASSERT_EQ(FenOf(pos), c.fen) << "line " << c.line;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%016llx %08x %016llx", (unsigned long long)pos.m_hash, pos.m_pawnHash,
+                      (unsigned long long)pos.BookKey());
+        if (c.expected != buf && ++failures <= 5)
+            ADD_FAILURE() << "line " << c.line << ": " << buf << " expected " << c.expected;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+struct FenCase {
+    const char* fen;
+    const char* written;  // what FEN writes back
+    int side, castlings, ep, fifty, ply;
+};
+
+TEST(SetFEN, FieldsAndLeniencies)
+{
+    const FenCase cases[] = {
+        {START_FEN, START_FEN, WHITE, 15, NF, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+         WHITE, 0, NF, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 10",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 10", BLACK, 15, NF, 3, 19},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - -5 0",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 0},
+        // A side field that is neither w nor b ends the reading.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 3 10",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, NF, 0, 0},
+        {"4k/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
+        {"  8/8/8/8/8/8/8/8   b   -   -  0  1", "8/8/8/8/8/8/8/8 b - - 0 1", BLACK, 0, NF, 0, 1},
+        {"88/8/8/8/8/8/8 w - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1", WHITE, 0, NF, 0, 0},
+        // Castling letters anywhere in the field; rights without king and rook at home are dropped.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qxKkQ - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", WHITE, 15, NF, 0, 0},
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1", WHITE, 5 ^ 4 ^ 8, NF, 0, 0},
+        {"4k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", "4k2r/8/8/8/8/8/8/R4K1R w k - 0 1", WHITE, 4, NF, 0, 0},
+        // En passant: only a square a double step can have left.
+        {"rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1",
+         "rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 1},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 15, E3, 0, 1},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - i3 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
+    };
+    for (const FenCase& c : cases) {
+        Position& pos = FreshPosition(c.fen);
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(FenOf(pos), c.written);
+        EXPECT_EQ(pos.m_side, c.side);
+        EXPECT_EQ(pos.m_castlings, c.castlings);
+        EXPECT_EQ(pos.m_ep, c.ep);
+        EXPECT_EQ(pos.m_fifty, c.fifty);
+        EXPECT_EQ(pos.m_ply, c.ply);
+        EXPECT_EQ(pos.m_undoCnt, 0);
+    }
+}
+
+TEST(SetFEN, EmptyBoardAndShortText)
+{
+    Position& pos = FreshPosition("8/8/8/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(pos.Occupied(), 0u);
+    EXPECT_EQ(pos.m_king[WHITE], A8);
+    EXPECT_EQ(pos.m_king[BLACK], A8);
+    EXPECT_EQ(pos.m_hash, ZobristSideKey);
+    EXPECT_EQ(pos.m_checkers, 0u);
+
+    pos.SetInitial();
+    ASSERT_TRUE(PlayMoves(pos, {"e4"}));
+    EXPECT_FALSE(pos.SetFEN("8/8w"));
+    EXPECT_EQ(pos.m_undoCnt, 1);
+    EXPECT_EQ(pos.m_ep, E3);
+
+    EXPECT_TRUE(pos.SetFEN("      "));
+    EXPECT_EQ(pos.Occupied(), 0u);
+}
+
+TEST(SetFEN, CheckersAndMaterial)
+{
+    Position& pos = FreshPosition("4k3/8/8/8/1b6/8/8/4K2R w K - 0 1");
+    EXPECT_EQ(pos.m_checkers, SquareMask[B4]);
+    EXPECT_EQ(pos.m_material[WHITE], 600);
+    EXPECT_EQ(pos.m_material[BLACK], 405);
+    EXPECT_EQ(pos.m_count[BBISHOP], 1);
+    EXPECT_EQ(pos.m_king[BLACK], E8);
+}
+
+TEST(MakeMove, RestoresEveryField)
+{
+    // Quiet, double step, capture, en passant, both castles, promotions with and without capture.
+    const struct {
+        const char* fen;
+        const char* move;
+    } cases[] = {
+        {START_FEN, "e2e4"},
+        {START_FEN, "g1f3"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8"},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "e5f6"},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8n"},
+        {"r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1", "b7a8q"},
+        {"4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1", "b2a1r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Position& pos = FreshPosition(c.fen);
+        static Position before;
+        before = pos;
+        Move m = TextToMove(c.move, pos);
+        ASSERT_NE(m, 0u);
+        pos.MakeMove(m);
+        ExpectConsistent(pos);
+        EXPECT_EQ(pos.m_undoCnt, 1);
+        pos.UnmakeMove();
+        ExpectSameState(pos, before);
+    }
+}
+
+TEST(MakeMove, CountersCastlingAndChecks)
+{
+    Position& pos = FreshPosition();
+    ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
+    EXPECT_EQ(pos.m_ep, E3);
+    EXPECT_EQ(pos.m_fifty, 0);
+    EXPECT_EQ(pos.m_ply, 1);
+    EXPECT_EQ(pos.m_side, BLACK);
+    ASSERT_TRUE(PlayMoves(pos, {"g8f6", "g1f3"}));
+    EXPECT_EQ(pos.m_fifty, 2);
+    EXPECT_EQ(pos.m_ep, NF);
+
+    pos.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    pos.MakeMove(MOVE_WHITE_SHORT);
+    EXPECT_EQ(pos.m_board[F1], WROOK);
+    EXPECT_EQ(pos.m_board[H1], NOPIECE);
+    EXPECT_EQ(pos.m_castlings, CASTLED_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+    pos.UnmakeMove();
+    ASSERT_TRUE(PlayMoves(pos, {"h1h8"}));
+    EXPECT_EQ(pos.m_castlings, CASTLE_WHITE_LONG | CASTLE_BLACK_LONG);
+    EXPECT_EQ(pos.m_checkers, SquareMask[H8]);
+    pos.UnmakeMove();
+    ASSERT_TRUE(PlayMoves(pos, {"a1b1"}));
+    EXPECT_EQ(pos.m_castlings, CASTLE_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+
+    // Promotion to a knight with check: material 400 - 100, counts move by one.
+    pos.SetFEN("8/1P1k4/8/8/8/8/8/4K3 w - - 0 1");
+    ASSERT_TRUE(PlayMoves(pos, {"b7b8n"}));
+    EXPECT_EQ(pos.m_checkers, SquareMask[B8]);
+    EXPECT_EQ(pos.m_material[WHITE], 400);
+    EXPECT_EQ(pos.m_count[WPAWN], 0);
+    EXPECT_EQ(pos.m_count[WKNIGHT], 1);
+
+    // En passant that uncovers a rook on the rank: the rook is a checker.
+    pos.SetFEN("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
+    ASSERT_TRUE(PlayMoves(pos, {"e5d6"}));
+    EXPECT_EQ(pos.m_board[D5], NOPIECE);
+    EXPECT_EQ(pos.m_checkers, SquareMask[A5]);
+
+    // Discovered check by a bishop behind a knight, and a double check.
+    pos.SetFEN("7k/8/8/4N3/8/8/1B6/K7 w - - 0 1");
+    ASSERT_TRUE(PlayMoves(pos, {"e5c6"}));
+    EXPECT_EQ(pos.m_checkers, SquareMask[B2]);
+    pos.SetFEN("7k/8/8/4N3/8/8/1B6/K7 w - - 0 1");
+    ASSERT_TRUE(PlayMoves(pos, {"e5f7"}));
+    EXPECT_EQ(pos.m_checkers, SquareMask[B2] | SquareMask[F7]);
+}
+
+TEST(MakeMove, NullMoveAndEmptyStack)
+{
+    Position& pos = FreshPosition();
+    ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
+    static Position before;
+    before = pos;
+    pos.MakeNullMove();
+    EXPECT_EQ(pos.m_ep, NF);
+    EXPECT_EQ(pos.m_side, WHITE);
+    EXPECT_NE(pos.m_hash, before.m_hash);
+    pos.UnmakeNullMove();
+    ExpectSameState(pos, before);
+
+    pos.SetInitial();
+    before = pos;
+    pos.UnmakeMove();
+    pos.UnmakeNullMove();
+    ExpectSameState(pos, before);
+}
+
+// Random games keep every incremental field equal to a fresh set-up, and unmake restores all.
+TEST(MakeMove, RandomGamesStayConsistent)
+{
+    EnsureChessTables();
+    static Position pos, start;
+    SetRandomSeed(7);
+    for (int game = 0; game < 60; game++) {
+        pos.SetInitial();
+        start = pos;
+        int plies = 0;
+        for (; plies < 200; plies++) {
+            MoveList list;
+            GenAllMoves(pos, list);
+            if (list.Size() == 0)
+                break;
+            pos.MakeMove(list.Move(Rand32() % list.Size()));
+            ExpectConsistent(pos);
+            if (HasFailure())
+                return;
+        }
+        while (pos.m_undoCnt)
+            pos.UnmakeMove();
+        ExpectSameState(pos, start);
+    }
+}
+
+TEST(GameMoves, LongGameForgetsOnlyTheOldestMoves)
+{
+    Position& pos = FreshPosition();
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 3000; i++)
+        MakeGameMove(pos, TextToMove(cycle[i % 4], pos));
+    EXPECT_LE(pos.m_undoCnt, GAME_UNDO_LIMIT);
+    EXPECT_EQ(FenOf(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 3000 1501");
+    pos.UnmakeMove();
+    EXPECT_EQ(FenOf(pos), "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 2999 1500");
+}
+
+}  // namespace
