@@ -69,19 +69,6 @@ int BitScanPortable(Bitboard b)
     return BitScanTable[(folded * 0x78291ACFu) >> 26];
 }
 
-static int CountBits32(uint32_t x)
-{
-    if (x == 0)
-        return 0;
-    x -= (x >> 1) & 0x55555555u;
-    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-    x = (x + (x >> 4)) & 0x0f0f0f0fu;
-    x += x >> 8;
-    x += x >> 16;
-    return int(x & 0x3f);
-}
-
-int CountBitsPortable(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
 
 // One step of a set in each of the eight directions, without wrapping round the board edge.
 static Bitboard Step(Bitboard b, int d)

@@ -25,7 +25,6 @@ void InitTables();
 
 // Highest-numbered square of a non-empty set, by the folded multiply.
 int BitScanPortable(Bitboard b);
-int CountBitsPortable(Bitboard b);
 
 #if defined(__GNUC__)
 inline int BitScan(Bitboard b)
@@ -48,7 +47,20 @@ inline int PopLSB(Bitboard& b)
     return s;
 }
 
-inline int CountBits(Bitboard b) { return CountBitsPortable(b); }
+// Two 32-bit halves by parallel adds, so 32-bit targets count as fast.
+inline int CountBits32(uint32_t x)
+{
+    if (x == 0)
+        return 0;
+    x -= (x >> 1) & 0x55555555u;
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0fu;
+    x += x >> 8;
+    x += x >> 16;
+    return int(x & 0x3f);
+}
+
+inline int CountBits(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
 
 struct Magic {
     Bitboard* attacks;

@@ -72,16 +72,33 @@ enum GenKind { GEN_ALL, GEN_EVASIONS, GEN_CAPTURES };
 
 // The generation order: pawns, en passant, knights, bishops, rooks, queens, king, castling;
 // pieces of one kind and the targets of one piece from the highest square down.
-template <GenKind Kind>
-static void Generate(const Position& pos, MoveList& list)
+// CountOnly counts the moves the list would receive without writing them (perft's last ply).
+template <GenKind Kind, bool CountOnly>
+static int Generate(const Position& pos, MoveList* list)
 {
     const int u = pos.m_side, e = u ^ 1, k = pos.m_king[u];
     const Bitboard own = pos.m_bitsAll[u];
     const Bitboard occ = own | pos.m_bitsAll[e];
     // The enemy king is never a target: it can only be attacked in positions set up by hand.
     const Bitboard enemy = pos.m_bitsAll[e] & ~pos.m_bits[KING | e];
-    MoveEntry* out = list.entries;
+    MoveEntry* out = CountOnly ? nullptr : list->entries;
     int n = 0;
+    auto add = [&](Move m) {
+        if (!CountOnly)
+            out[n].move = m;
+        n++;
+    };
+    // The moves of one piece to each target square, highest square first.
+    auto addAll = [&](int from, Bitboard targets, int piece) {
+        if (CountOnly) {
+            n += CountBits(targets);
+            return;
+        }
+        while (targets) {
+            const int t = PopLSB(targets);
+            out[n++].move = MakeMoveWord(from, t, piece, pos.m_board[t]);
+        }
+    };
 
     Bitboard T = ~Bitboard(0), E = ~Bitboard(0);
     if (Kind == GEN_EVASIONS) {
@@ -118,30 +135,30 @@ static void Generate(const Position& pos, MoveList& list)
                 const int t = s + push;
                 if (row == promoRow) {
                     if (allowed & SquareMask[t]) {
-                        out[n++].move = MakeMoveWord(s, t, pawn, 0, QUEEN | u);
-                        out[n++].move = MakeMoveWord(s, t, pawn, 0, ROOK | u);
-                        out[n++].move = MakeMoveWord(s, t, pawn, 0, BISHOP | u);
-                        out[n++].move = MakeMoveWord(s, t, pawn, 0, KNIGHT | u);
+                        add(MakeMoveWord(s, t, pawn, 0, QUEEN | u));
+                        add(MakeMoveWord(s, t, pawn, 0, ROOK | u));
+                        add(MakeMoveWord(s, t, pawn, 0, BISHOP | u));
+                        add(MakeMoveWord(s, t, pawn, 0, KNIGHT | u));
                     }
                 } else if (Kind != GEN_CAPTURES) {
                     if (allowed & SquareMask[t])
-                        out[n++].move = MakeMoveWord(s, t, pawn);
+                        add(MakeMoveWord(s, t, pawn));
                     if (row == startRow && pos.m_board[t + push] == NOPIECE && (allowed & SquareMask[t + push]))
-                        out[n++].move = MakeMoveWord(s, t + push, pawn);
+                        add(MakeMoveWord(s, t + push, pawn));
                 }
             }
             Bitboard caps = PawnAttacks[s][u] & enemy & allowed;
-            while (caps) {
-                const int t = PopLSB(caps);
-                const int captured = pos.m_board[t];
-                if (row == promoRow) {
-                    out[n++].move = MakeMoveWord(s, t, pawn, captured, QUEEN | u);
-                    out[n++].move = MakeMoveWord(s, t, pawn, captured, ROOK | u);
-                    out[n++].move = MakeMoveWord(s, t, pawn, captured, BISHOP | u);
-                    out[n++].move = MakeMoveWord(s, t, pawn, captured, KNIGHT | u);
-                } else
-                    out[n++].move = MakeMoveWord(s, t, pawn, captured);
-            }
+            if (row == promoRow) {
+                while (caps) {
+                    const int t = PopLSB(caps);
+                    const int captured = pos.m_board[t];
+                    add(MakeMoveWord(s, t, pawn, captured, QUEEN | u));
+                    add(MakeMoveWord(s, t, pawn, captured, ROOK | u));
+                    add(MakeMoveWord(s, t, pawn, captured, BISHOP | u));
+                    add(MakeMoveWord(s, t, pawn, captured, KNIGHT | u));
+                }
+            } else
+                addAll(s, caps, pawn);
         }
 
         // En passant.
@@ -160,7 +177,7 @@ static void Generate(const Position& pos, MoveList& list)
                         continue;
                     if (RookAttacks(k, occAfter) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]))
                         continue;
-                    out[n++].move = MakeMoveWord(s, ep, pawn, PAWN | e);
+                    add(MakeMoveWord(s, ep, pawn, PAWN | e));
                 }
             }
         }
@@ -172,11 +189,7 @@ static void Generate(const Position& pos, MoveList& list)
         Bitboard knights = pos.m_bits[piece] & ~pinned;
         while (knights && n <= ROOM_BEFORE_PIECE) {
             const int s = PopLSB(knights);
-            Bitboard targets = KnightAttacks[s] & pieceTargets;
-            while (targets) {
-                const int t = PopLSB(targets);
-                out[n++].move = MakeMoveWord(s, t, piece, pos.m_board[t]);
-            }
+            addAll(s, KnightAttacks[s] & pieceTargets, piece);
         }
     }
 
@@ -189,11 +202,7 @@ static void Generate(const Position& pos, MoveList& list)
             Bitboard attacks = type == BISHOP ? BishopAttacks(s, occ)
                                : type == ROOK ? RookAttacks(s, occ)
                                               : QueenAttacks(s, occ);
-            Bitboard targets = attacks & pieceTargets & pinMask(s);
-            while (targets) {
-                const int t = PopLSB(targets);
-                out[n++].move = MakeMoveWord(s, t, piece, pos.m_board[t]);
-            }
+            addAll(s, attacks & pieceTargets & pinMask(s), piece);
         }
     }
 
@@ -204,7 +213,7 @@ static void Generate(const Position& pos, MoveList& list)
         while (targets) {
             const int t = PopLSB(targets);
             if (!AttackedWith(pos, t, e, occ))
-                out[n++].move = MakeMoveWord(k, t, king, pos.m_board[t]);
+                add(MakeMoveWord(k, t, king, pos.m_board[t]));
         }
         if (Kind == GEN_ALL) {
             const int home = u == WHITE ? E1 : E8;
@@ -213,33 +222,40 @@ static void Generate(const Position& pos, MoveList& list)
             if (k == home) {
                 if ((pos.m_castlings & shortRight) && pos.m_board[home + 1] == NOPIECE &&
                     pos.m_board[home + 2] == NOPIECE && !IsAttacked(pos, home + 1, e) && !IsAttacked(pos, home + 2, e))
-                    out[n++].move = MakeMoveWord(home, home + 2, king);
+                    add(MakeMoveWord(home, home + 2, king));
                 if ((pos.m_castlings & longRight) && pos.m_board[home - 1] == NOPIECE &&
                     pos.m_board[home - 2] == NOPIECE && pos.m_board[home - 3] == NOPIECE &&
                     !IsAttacked(pos, home - 1, e) && !IsAttacked(pos, home - 2, e))
-                    out[n++].move = MakeMoveWord(home, home - 2, king);
+                    add(MakeMoveWord(home, home - 2, king));
             }
         }
     }
-    list.count = n;
+    if (!CountOnly)
+        list->count = n;
+    return n;
 }
 
-void GenEvasions(const Position& pos, MoveList& list) { Generate<GEN_EVASIONS>(pos, list); }
+void GenEvasions(const Position& pos, MoveList& list) { Generate<GEN_EVASIONS, false>(pos, &list); }
 
 void GenAllMoves(const Position& pos, MoveList& list)
 {
     if (pos.m_checkers)
-        Generate<GEN_EVASIONS>(pos, list);
+        Generate<GEN_EVASIONS, false>(pos, &list);
     else
-        Generate<GEN_ALL>(pos, list);
+        Generate<GEN_ALL, false>(pos, &list);
+}
+
+int CountLegalMoves(const Position& pos)
+{
+    return pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
 }
 
 void GenCaptures(const Position& pos, MoveList& list)
 {
     if (pos.m_checkers)
-        Generate<GEN_EVASIONS>(pos, list);
+        Generate<GEN_EVASIONS, false>(pos, &list);
     else
-        Generate<GEN_CAPTURES>(pos, list);
+        Generate<GEN_CAPTURES, false>(pos, &list);
 }
 
 void GenChecks(const Position& pos, MoveList& list)

@@ -22,6 +22,8 @@ struct MoveList {
 extern MoveList moveLists[64];
 
 void GenAllMoves(const Position& pos, MoveList& list);
+// The size of the list GenAllMoves would produce, without writing it.
+int CountLegalMoves(const Position& pos);
 void GenEvasions(const Position& pos, MoveList& list);
 void GenCaptures(const Position& pos, MoveList& list);
 // Appends quiet direct checks by knights, bishops, rooks and queens (not in check only).

@@ -9,10 +9,11 @@ uint64_t CountLeaves(Position& pos, int depth)
 {
     if (depth == 0)
         return 1;
+    // The last ply is counted, not made: the generator is strictly legal.
+    if (depth == 1)
+        return uint64_t(CountLegalMoves(pos));
     MoveList& list = moveLists[depth];
     GenAllMoves(pos, list);
-    if (depth == 1)
-        return uint64_t(list.Size());
     uint64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
         pos.MakeMove(list.Move(i));

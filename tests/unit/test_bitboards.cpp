@@ -26,7 +26,8 @@ TEST(BitScan, HighestSquareFirst)
     EXPECT_EQ(order, (std::vector<int>{H2, G2, F2, E2, D2, C2, B2, A2}));
 }
 
-// The processor instructions must agree with the portable folded multiply and parallel add.
+// The bit-scan instruction must agree with the portable folded multiply; the parallel-add count with
+// the compiler's own.
 TEST(BitScan, InstructionAgreesWithPortableCode)
 {
     EnsureChessTables();
@@ -41,7 +42,7 @@ TEST(BitScan, InstructionAgreesWithPortableCode)
         if (!b)
             continue;
         ASSERT_EQ(BitScan(b), BitScanPortable(b)) << std::hex << b;
-        ASSERT_EQ(CountBitsPortable(b), __builtin_popcountll(b)) << std::hex << b;
+        ASSERT_EQ(CountBits(b), __builtin_popcountll(b)) << std::hex << b;
     }
     EXPECT_EQ(CountBits(0), 0);
     EXPECT_EQ(CountBits(~0ULL), 64);
