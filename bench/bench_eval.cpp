@@ -1,0 +1,118 @@
+// Static evaluation speed over a fixed set of positions, and the pawn hash's hit rate on it.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "chess/movegen.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "frontend/output.h"
+#include "search/hash.h"
+
+namespace {
+
+// Positions are kept without their undo stacks (which are large) and copied into one working
+// position before each evaluation, as Position::CopyBoardFrom does; BM_CopyOnly measures that copy.
+constexpr size_t BOARD_BYTES = offsetof(Position, m_undos);
+using Board = std::array<unsigned char, BOARD_BYTES>;
+
+Board Save(const Position& p)
+{
+    Board b;
+    std::memcpy(b.data(), &p, BOARD_BYTES);
+    return b;
+}
+
+inline void Load(Position& p, const Board& b) { std::memcpy(static_cast<void*>(&p), b.data(), BOARD_BYTES); }
+
+constexpr int SET_SIZE = 4000;
+
+const char* const seeds[] = {
+    START_FEN,
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 9",
+    "2r2rk1/pp1bqppp/2n1pn2/3p4/3P4/2NBPN2/PP2QPPP/2R2RK1 w - - 0 14",
+    "8/5pk1/6p1/3r4/8/5KP1/5P2/3R4 w - - 0 40",
+    "8/1p3k2/p7/3P4/1P6/5K2/8/8 w - - 0 45",
+};
+
+// Positions of random games: every third ply, from the opening to the end game.
+std::vector<Board> MakeSet()
+{
+    std::vector<Board> set;
+    static Position pos;
+    SetRandomSeed(12345);
+    for (int game = 0; int(set.size()) < SET_SIZE; game++) {
+        pos.SetFEN(seeds[game % 6]);
+        for (int ply = 0; ply < 160 && int(set.size()) < SET_SIZE; ply++) {
+            if (ply % 3 == 0 && pos.m_material[WHITE] + pos.m_material[BLACK] > 0)
+                set.push_back(Save(pos));
+            MoveList list;
+            GenAllMoves(pos, list);
+            if (list.Size() == 0)
+                break;
+            pos.MakeMove(list.Move(int((Rand32() >> 16) % uint32_t(list.Size()))));
+        }
+    }
+    return set;
+}
+
+const std::vector<Board>& Set()
+{
+    static const std::vector<Board> set = [] {
+        InitTables();
+        InitHashKeys();
+        uciMode = 1;  // no size lines
+        InitHash();
+        return MakeSet();
+    }();
+    return set;
+}
+
+void BM_Evaluate(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    static Position pos;
+    for (const Board& b : set) {  // warm the pawn hash
+        Load(pos, b);
+        Evaluate(pos, -50000, 50000);
+    }
+    // Hit rate of one pass over the warm table: the slot's key is read before the probe.
+    int64_t hits = 0;
+    for (const Board& b : set) {
+        Load(pos, b);
+        hits += pawnHash[pos.m_pawnHash % uint32_t(pawnHashCount)].key == pos.m_pawnHash;
+        Evaluate(pos, -50000, 50000);
+    }
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            sum += Evaluate(pos, -50000, 50000);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+    state.counters["positions"] = double(set.size());
+    state.counters["pawn_hit_rate"] = double(hits) / double(set.size());
+}
+BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyOnly(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    static Position pos;
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+}
+BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
