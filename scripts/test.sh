@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds every variant and runs its tests, then the fuzz targets; ends with one summary line.
+# JOBS sets the parallelism (default: all cores), FUZZ_SECONDS the time of each fuzz target.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+logs=build/logs
+mkdir -p "$logs"
+
+passed=0
+failed=0
+
+# Counts a step that did not get as far as running tests as one failure.
+broken() {
+    echo "$1 FAILED; the end of its log ($2):"
+    tail -n 40 "$2"
+    failed=$((failed + 1))
+}
+
+variant() {
+    local preset=$1
+    shift
+    echo "=== $preset: configure and build"
+    if ! cmake --preset "$preset" "$@" >"$logs/$preset-configure.log" 2>&1; then
+        broken "configuring $preset" "$logs/$preset-configure.log"
+        return
+    fi
+    if ! cmake --build --preset "$preset" -j "$jobs" >"$logs/$preset-build.log" 2>&1; then
+        broken "building $preset" "$logs/$preset-build.log"
+        return
+    fi
+    echo "=== $preset: tests"
+    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset-test.log"
+    local summary
+    summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$logs/$preset-test.log" | tail -n 1)
+    if [ -z "$summary" ]; then
+        broken "testing $preset" "$logs/$preset-test.log"
+        return
+    fi
+    local bad total
+    bad=$(echo "$summary" | awk '{print $1}')
+    total=$(echo "$summary" | awk '{print $6}')
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+}
+
+variant release
+variant checked
+variant sanitize
+if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
+    variant fuzz -DQUELM_FUZZ_SECONDS="$fuzz_seconds"
+fi
+
+echo
+echo "all variants: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

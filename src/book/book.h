@@ -1,0 +1,4 @@
+#pragma once
+
+// Loads the opening book at start-up.
+void BookInit();

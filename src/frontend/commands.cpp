@@ -1,0 +1,236 @@
+#include "frontend/commands.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/evaluate.h"
+#include "frontend/game.h"
+#include "frontend/startup.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "tools/diagnostics.h"
+#include "tools/perft.h"
+
+Words::Words(const char* line)
+{
+    size_t length = 0;
+    while (length < LINE_SIZE - 1 && line[length] != '\0')
+        length++;
+    memcpy(text, line, length);
+    text[length] = '\0';
+    char* p = text;
+    for (;;) {
+        while (*p == ' ')
+            *p++ = '\0';
+        if (*p == '\0')
+            break;
+        word[count++] = p;
+        while (*p != ' ' && *p != '\0')
+            p++;
+    }
+}
+
+int32_t WordToInt(const char* word)
+{
+    long v = strtol(word, nullptr, 10);
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+bool MatchCommand(const char* line, const char* name, int minLength)
+{
+    size_t length = strcspn(line, " ");
+    return length >= size_t(minLength) && length <= strlen(name) && strncmp(line, name, length) == 0;
+}
+
+namespace {
+
+bool quitRequested = false;
+
+void NoEffect(char*) {}
+
+void Attacks(char*) { PrintAttacks(gamePosition); }
+
+void Board(char*) { PrintBoard(gamePosition); }
+
+void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, -50000, 50000)); }
+
+void Fen(char*)
+{
+    char buf[256];
+    Out(gamePosition.FEN(buf));
+    Out("\n");
+}
+
+void Force(char*) { forceMode = 1; }
+
+void IsReady(char*) { Out("readyok\n"); }
+
+void List(char*) { PrintMoveList(gamePosition); }
+
+void MirrorCommand(char*) { Mirror(gamePosition); }
+
+void MirrorTestCommand(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr)
+        MirrorTest(gamePosition, words[1]);
+}
+
+void New(char*)
+{
+    forceMode = 0;
+    gamePosition.SetInitial();
+}
+
+void PerftCommand(char* line)
+{
+    Words words(line);
+    int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
+    Perft(gamePosition, depth < 1 ? 1 : depth);
+}
+
+// "ping N" is answered by "pong N".
+void Ping(char* line)
+{
+    line[1] = 'o';
+    Out(line);
+    Out("\n");
+}
+
+void Quit(char*) { quitRequested = true; }
+
+void Remove(char*)
+{
+    gamePosition.UnmakeMove();
+    gamePosition.UnmakeMove();
+}
+
+void Rep(char*) { OutF("total = %d\n", CountRepetitions(gamePosition)); }
+
+// The FEN starts after "setboard" and one blank.
+void SetBoard(char* line)
+{
+    if (strlen(line) >= 9)
+        gamePosition.SetFEN(line + 9);
+}
+
+// The third word names the option, the fifth is its value; a line without a value changes nothing.
+void SetOption(char* line)
+{
+    Words words(line);
+    if (words[2] == nullptr || words[4] == nullptr)
+        return;
+    int32_t value = WordToInt(words[4]);
+    if (strcmp(words[2], "MultiPV") == 0)
+        multiPv = value < 1 ? 1 : value > MAX_MULTIPV ? MAX_MULTIPV : value;
+    else if (strcmp(words[2], "Hash") == 0)
+        ResizeHash(value);
+}
+
+void Uci(char*)
+{
+    uciMode = 1;
+    xboardMode = 0;
+    Out("id name ");
+    Out(ENGINE_NAME);
+    Out("\n");
+    OutF("id author %s\n", ENGINE_AUTHOR);
+    Out("option name Hash type spin default 1 min 1 max 1024\n");
+    OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    Out("uciok\n");
+}
+
+void Undo(char*) { gamePosition.UnmakeMove(); }
+
+void Xboard(char*)
+{
+    uciMode = 0;
+    xboardMode = 1;
+    Out("\nfeature myname=\"");
+    Out(ENGINE_NAME);
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
+}
+
+struct Command {
+    const char* name;
+    int minLength;
+    void (*run)(char* line);
+};
+
+// Tried in this order; the order and the minimum lengths decide what each abbreviation means.
+const Command commandTable[] = {
+    {"?", 1, NoEffect},
+    {"accepted", 8, NoEffect},
+    {"analyze", 2, NoEffect},
+    {"attacks", 1, Attacks},
+    {"board", 1, Board},
+    {"bk", 2, NoEffect},
+    {"book", 4, NoEffect},
+    {"computer", 4, NoEffect},
+    {"easy", 4, NoEffect},
+    {"epdtest", 3, NoEffect},
+    {"eval", 1, Eval},
+    {"fen", 3, Fen},
+    {"force", 5, Force},
+    {"go", 2, NoEffect},
+    {"hard", 4, NoEffect},
+    {"isready", 7, IsReady},
+    {"list", 1, List},
+    {"level", 5, NoEffect},
+    {"load", 2, NoEffect},
+    {"mirror", 2, MirrorCommand},
+    {"mt", 2, MirrorTestCommand},
+    {"name", 4, NoEffect},
+    {"new", 3, New},
+    {"perft", 2, PerftCommand},
+    {"ping", 4, Ping},
+    {"position", 8, NoEffect},
+    {"post", 4, NoEffect},
+    {"protover", 8, NoEffect},
+    {"quit", 1, Quit},
+    {"random", 6, NoEffect},
+    {"remove", 3, Remove},
+    {"rep", 3, Rep},
+    {"result", 6, New},
+    {"setboard", 8, SetBoard},
+    {"setoption", 8, SetOption},
+    {"st", 2, NoEffect},
+    {"stop", 4, NoEffect},
+    {"test", 1, NoEffect},
+    {"time", 2, NoEffect},
+    {"uci", 3, Uci},
+    {"undo", 1, Undo},
+    {"xboard", 6, Xboard},
+};
+
+const Command* Find(const char* line)
+{
+    for (const Command& c : commandTable)
+        if (MatchCommand(line, c.name, c.minLength))
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* FindCommand(const char* line)
+{
+    const Command* c = Find(line);
+    return c != nullptr ? c->name : nullptr;
+}
+
+bool RunCommand(char* line)
+{
+    const Command* c = Find(line);
+    if (c == nullptr) {
+        OutF("Unknown command: %s\n", line);
+        return true;
+    }
+    c->run(line);
+    return !quitRequested;
+}

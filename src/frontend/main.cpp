@@ -1,0 +1,57 @@
+#include <cstdio>
+#include <cstring>
+
+#include "book/book.h"
+#include "chess/bitboards.h"
+#include "chess/position.h"
+#include "frontend/commands.h"
+#include "frontend/game.h"
+#include "frontend/output.h"
+#include "frontend/startup.h"
+#include "platform/platform.h"
+#include "search/hash.h"
+
+int main(int argc, char** argv)
+{
+    // "-hash" takes the next argument whatever it is, so "-hash -log" both reads 0 and opens the log.
+    int32_t hashMegabytes = 0;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "-log") == 0 && logFile == nullptr)
+            logFile = fopen("quelm.log", "a");
+        if (strcmp(argv[i - 1], "-hash") == 0)
+            hashMegabytes = WordToInt(argv[i]);
+    }
+
+    Highlight(true);
+    Out("\n");
+    Out(ENGINE_NAME);
+    Out(" (");
+    Out(ENGINE_DATE);
+    Out(")\n\n");
+    Highlight(false);
+
+    InitIO();
+    InitTables();
+    InitHashKeys();
+    InitHash();
+    if (hashMegabytes != 0) {
+        Out("resize hash:\n");
+        ResizeHash(hashMegabytes);
+    }
+    BookInit();
+
+    // The seed goes to the screen only, so that logs of different runs compare equal.
+    int32_t seed = int32_t(PlatformCalendarSeconds());
+    char text[32];
+    int length = snprintf(text, sizeof text, "seed = %d\n", seed);
+    PlatformWrite(text, size_t(length));
+    SetRandomSeed(uint32_t(seed));
+    Out("\n");
+
+    gamePosition.SetInitial();
+    CommandLoop();
+
+    if (logFile != nullptr)
+        fclose(logFile);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The operating-system services the engine needs: console or pipe, waiting input, colour, clocks.
+// Standard input is read only through PlatformRead so that the frontend owns the one input buffer.
+
+// Takes the standard-input handle; true when it is a console (a terminal), false for a pipe or file.
+bool PlatformInitInput();
+
+// Reads up to size bytes of standard input, blocking until at least one arrives.
+// Returns the count, 0 at end of input; a read error also counts as end of input.
+size_t PlatformRead(char* buf, size_t size);
+
+// True when standard input has something waiting (data, end of input or an error), without consuming it.
+// isPipe selects the pipe peek or the console key test.
+bool PlatformInputWaiting(bool isPipe);
+
+// Writes all bytes to standard output at once.
+void PlatformWrite(const char* text, size_t length);
+
+// Bright white (on) or normal text on standard output; nothing when it is not a terminal.
+void PlatformHighlight(bool on);
+
+// Milliseconds since the program started, from a monotonic clock.
+int64_t PlatformMilliseconds();
+
+// Calendar time in whole seconds since 1970.
+int64_t PlatformCalendarSeconds();

@@ -1,0 +1,74 @@
+#ifndef _WIN32
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t MonotonicMilliseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Taken while the program loads, so the clock counts from program start.
+const int64_t startMilliseconds = MonotonicMilliseconds();
+
+}  // namespace
+
+bool PlatformInitInput() { return isatty(STDIN_FILENO) != 0; }
+
+size_t PlatformRead(char* buf, size_t size)
+{
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buf, size);
+        if (n >= 0)
+            return size_t(n);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+bool PlatformInputWaiting(bool isPipe)
+{
+    // poll() serves pipes, files and terminals alike; a terminal in line mode reports a finished line.
+    (void)isPipe;
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0)
+        return true;  // a failing query counts as waiting input, as for the pipe peek
+    return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void PlatformWrite(const char* text, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(STDOUT_FILENO, text, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // the reader has gone; nothing sensible is left to do with the text
+        }
+        text += n;
+        length -= size_t(n);
+    }
+}
+
+void PlatformHighlight(bool on)
+{
+    if (!isatty(STDOUT_FILENO))
+        return;
+    if (on)
+        PlatformWrite("\x1b[1;37m", 7);
+    else
+        PlatformWrite("\x1b[0m", 4);
+}
+
+int64_t PlatformMilliseconds() { return MonotonicMilliseconds() - startMilliseconds; }
+
+int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }
+#endif

@@ -1,0 +1,79 @@
+#include "search/hash.h"
+
+#include <cstdlib>
+
+#include "eval/pawns.h"
+#include "frontend/output.h"
+
+TransTable transTable = {nullptr, 0, 0};
+PawnEntry* pawnHash = nullptr;
+int32_t pawnHashCount = 0;
+
+namespace {
+
+void PrintSizes()
+{
+    if (uciMode)
+        return;
+    OutF("main hash: %8ld nodes = ", long(transTable.entryCount));
+    OutF("%.2lf MB\n", double(transTable.entryCount) * HASH_ENTRY_BYTES / 1048576.0);
+    OutF("pawn hash: %8ld nodes = ", long(pawnHashCount));
+    OutF("%.2lf MB\n", double(pawnHashCount) * PAWN_ENTRY_BYTES / 1048576.0);
+}
+
+// Both new tables are had before the old ones go, so a failure leaves the engine as it was.
+// calloc hands out fresh zero pages, which keeps large tables cheap until the search touches them.
+bool AllocateTables(int32_t mainCount, int32_t pawnCount)
+{
+    auto* entries = static_cast<HashEntry*>(calloc(size_t(mainCount), sizeof(HashEntry)));
+    auto* pawns = static_cast<PawnEntry*>(calloc(size_t(pawnCount), sizeof(PawnEntry)));
+    if (entries == nullptr || pawns == nullptr) {
+        free(entries);
+        free(pawns);
+        return false;
+    }
+    free(transTable.entries);
+    free(pawnHash);
+    transTable.entries = entries;
+    transTable.entryCount = mainCount;
+    pawnHash = pawns;
+    pawnHashCount = pawnCount;
+    // An empty slot must not pass for the pawn key 0.
+    pawnHash[0].key = 1;
+    return true;
+}
+
+}  // namespace
+
+int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 1048576.0 / 24.0); }
+
+int64_t PawnEntriesFor(int32_t megabytes) { return int64_t((megabytes * 0.05) * 1048576.0 / 168.0); }
+
+void InitHash()
+{
+    if (!AllocateTables(DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES)) {
+        Out("hash: not enough memory for the built-in tables, using 1 MB\n");
+        if (!AllocateTables(int32_t(MainEntriesFor(1)), int32_t(PawnEntriesFor(1)))) {
+            Out("hash: not enough memory for 1 MB\n");
+            exit(1);
+        }
+    }
+    PrintSizes();
+}
+
+void ResizeHash(int32_t megabytes)
+{
+    if (megabytes < 1) {
+        OutF("hash: %d MB is below the minimum of 1 MB, tables unchanged\n", megabytes);
+        return;
+    }
+    if (megabytes > MAX_HASH_MEGABYTES) {
+        OutF("hash: %d MB is above the maximum of %d MB, tables unchanged\n", megabytes, MAX_HASH_MEGABYTES);
+        return;
+    }
+    if (!AllocateTables(int32_t(MainEntriesFor(megabytes)), int32_t(PawnEntriesFor(megabytes)))) {
+        OutF("hash: not enough memory for %d MB, tables unchanged\n", megabytes);
+        return;
+    }
+    PrintSizes();
+}

@@ -1,0 +1,302 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#ifndef QUELM_BINARY
+#error "QUELM_BINARY must name the quelm binary under test"
+#endif
+#ifndef QUELM_TEST_DATA
+#error "QUELM_TEST_DATA must name the tests/data directory"
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A terminal that passes the bytes through as written: no echo, no CR/NL mapping, no output
+// processing, but still line by line (canonical) like a console.
+void MakePlainTerminal(int fd)
+{
+    termios t;
+    tcgetattr(fd, &t);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
+    t.c_lflag |= ICANON;
+    t.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+[[noreturn]] void ExecChild(const RunOptions& o, const std::string& cwd)
+{
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0)
+        _exit(126);
+    if (o.addressSpaceLimitMB > 0) {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = rlim_t(o.addressSpaceLimitMB) << 20;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    std::string binary = o.binary.empty() ? QuelmBinary() : o.binary;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : o.args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : o.env)
+        putenv(const_cast<char*>(e.c_str()));
+    execvp(binary.c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+std::string QuelmBinary()
+{
+    const char* env = getenv("QUELM_BINARY");
+    return env != nullptr && *env != '\0' ? env : QUELM_BINARY;
+}
+
+std::string TestData(const std::string& relative) { return std::string(QUELM_TEST_DATA) + "/" + relative; }
+
+RunResult RunQuelm(const RunOptions& o)
+{
+    // A child that stops reading must not end the test process.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<TempDir> scratch;
+    std::string cwd = o.cwd;
+    if (cwd.empty()) {
+        scratch = std::make_unique<TempDir>();
+        cwd = scratch->Path();
+    }
+
+    int errPipe[2];
+    if (pipe(errPipe) != 0)
+        return {};
+    int inFd = -1, outFd = -1;
+    pid_t pid;
+    if (o.terminal) {
+        int master, slave;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return {};
+        MakePlainTerminal(slave);
+        pid = fork();
+        if (pid == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(errPipe[1], 2);
+            close(master);
+            close(slave);
+            close(errPipe[0]);
+            close(errPipe[1]);
+            ExecChild(o, cwd);
+        }
+        close(slave);
+        inFd = outFd = master;
+    } else {
+        int inPipe[2], outPipe[2];
+        if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
+            return {};
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            dup2(inPipe[0], 0);
+            dup2(outPipe[1], 1);
+            dup2(errPipe[1], 2);
+            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+                close(fd);
+            ExecChild(o, cwd);
+        }
+        close(inPipe[0]);
+        close(outPipe[1]);
+        inFd = inPipe[1];
+        outFd = outPipe[0];
+    }
+    close(errPipe[1]);
+    int errFd = errPipe[0];
+
+    std::string input = o.input;
+    if (o.terminal && o.closeInput) {
+        // Ctrl-D ends a pending partial line; a second one at a line start is the end of input.
+        if (!input.empty() && input.back() != '\n')
+            input += '\x04';
+        input += '\x04';
+    }
+
+    RunResult r;
+    SetNonBlocking(inFd);
+    SetNonBlocking(outFd);
+    SetNonBlocking(errFd);
+    size_t written = 0;
+    bool writing = true, outOpen = true, errOpen = true, reaped = false;
+    int status = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(o.timeoutMs);
+    auto stopWriting = [&] {
+        if (!writing)
+            return;
+        writing = false;
+        if (!o.terminal && o.closeInput)
+            close(inFd);
+    };
+    if (input.empty())
+        stopWriting();
+
+    while (outOpen || errOpen || !reaped) {
+        if (Clock::now() > deadline) {
+            r.timedOut = true;
+            kill(o.terminal ? pid : -pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            reaped = true;
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        if (outOpen)
+            fds[n++] = {outFd, short(POLLIN | (writing && o.terminal ? POLLOUT : 0)), 0};
+        if (errOpen)
+            fds[n++] = {errFd, POLLIN, 0};
+        if (writing && !o.terminal)
+            fds[n++] = {inFd, POLLOUT, 0};
+        // With every output closed only the exit is awaited: look again each millisecond.
+        poll(n > 0 ? fds : nullptr, nfds_t(n), n > 0 ? 10 : 1);
+
+        char buf[65536];
+        if (outOpen) {
+            ssize_t got = read(outFd, buf, sizeof buf);
+            if (got > 0)
+                r.out.append(buf, size_t(got));
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                outOpen = false;  // a terminal reports EIO once the child has closed its side
+        }
+        if (errOpen) {
+            ssize_t got = read(errFd, buf, sizeof buf);
+            if (got > 0)
+                r.err.append(buf, size_t(got));
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                errOpen = false;
+        }
+        if (writing) {
+            ssize_t put = write(inFd, input.data() + written, input.size() - written);
+            if (put > 0)
+                written += size_t(put);
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                stopWriting();  // the child is gone or closed its input
+            if (written == input.size())
+                stopWriting();
+        }
+        if (!reaped && waitpid(pid, &status, WNOHANG) == pid)
+            reaped = true;
+    }
+
+    if (writing || !o.closeInput || o.terminal)
+        close(inFd);
+    if (!o.terminal)
+        close(outFd);
+    close(errFd);
+
+    if (WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    return r;
+}
+
+RunResult RunPipe(const std::string& input, const std::vector<std::string>& args)
+{
+    RunOptions o;
+    o.input = input;
+    o.args = args;
+    return RunQuelm(o);
+}
+
+RunResult RunPty(const std::string& input, const std::vector<std::string>& args)
+{
+    RunOptions o;
+    o.input = input;
+    o.args = args;
+    o.terminal = true;
+    return RunQuelm(o);
+}
+
+std::string AfterStartup(const std::string& out)
+{
+    size_t seed = out.find("seed = ");
+    if (seed == std::string::npos)
+        return out;
+    size_t end = out.find('\n', seed);
+    if (end == std::string::npos)
+        return "";
+    end++;
+    if (end < out.size() && out[end] == '\n')
+        end++;
+    return out.substr(end);
+}
+
+std::string MaskSeed(const std::string& out)
+{
+    std::string masked;
+    size_t from = 0;
+    for (size_t at; (at = out.find("seed = ", from)) != std::string::npos;) {
+        size_t end = at + 7;
+        if (end < out.size() && out[end] == '-')
+            end++;
+        while (end < out.size() && out[end] >= '0' && out[end] <= '9')
+            end++;
+        masked.append(out, from, at - from).append("seed = N");
+        from = end;
+    }
+    return masked.append(out, from);
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        abort();
+    path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::Read(const std::string& name) const
+{
+    std::ifstream in(File(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+void TempDir::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream out(File(name), std::ios::binary);
+    out << text;
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Runs the real quelm binary (or another program) with given arguments and input, through pipes or
+// under a pseudo-terminal, and collects what it printed. Every run has a hard timeout.
+
+struct RunResult {
+    std::string out;  // standard output; under a terminal, what the terminal received
+    std::string err;  // standard error
+    int exitCode = -1;  // exit status, -1 when a signal ended the program
+    int signal = 0;  // the signal that ended it, 0 if none
+    bool timedOut = false;
+};
+
+struct RunOptions {
+    std::vector<std::string> args;
+    std::string input;
+    std::string cwd;  // empty: a fresh temporary directory, removed afterwards
+    bool terminal = false;  // standard input and output on a pseudo-terminal (a console)
+    bool closeInput = true;  // end of input after the text: pipe closed, or Ctrl-D on the terminal
+    int timeoutMs = 60000;
+    long addressSpaceLimitMB = 0;  // address-space limit of the child, 0 for none
+    std::vector<std::string> env;  // extra NAME=value entries
+    std::string binary;  // empty: the quelm under test; a name without '/' is looked up in PATH
+};
+
+RunResult RunQuelm(const RunOptions& options);
+// Standard input a pipe: UCI-style output, no prompt, no hash lines.
+RunResult RunPipe(const std::string& input, const std::vector<std::string>& args = {});
+// Standard input and output a terminal: prompt, hash lines and highlight escapes.
+RunResult RunPty(const std::string& input, const std::vector<std::string>& args = {});
+
+// The quelm under test: $QUELM_BINARY, else the one this build made.
+std::string QuelmBinary();
+// A path below tests/data.
+std::string TestData(const std::string& relative);
+
+// The text after the start-up block (after the seed line and the empty line that follows it).
+std::string AfterStartup(const std::string& out);
+// The same text with every seed number replaced by N.
+std::string MaskSeed(const std::string& out);
+
+// Terminal escapes written around the banner.
+constexpr const char* HIGHLIGHT_ON = "\x1b[1;37m";
+constexpr const char* HIGHLIGHT_OFF = "\x1b[0m";
+
+// A temporary directory that is removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    // Whole contents of a file in the directory, empty when it does not exist.
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    void Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+// Texts of start-up that many tests compare against.
+inline const std::string BANNER = "\nQuelm 6.25 KX (15-Dec-2008)\n\n";
+inline const std::string DEFAULT_SIZES = "main hash:  1328196 nodes = 30.40 MB\npawn hash:     9986 nodes = 1.60 MB\n";
+inline const std::string SIZES_64 = "main hash:  2656392 nodes = 60.80 MB\npawn hash:    19972 nodes = 3.20 MB\n";
+inline const std::string START_FEN_LINE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
+
+// A run that ended by itself with status 0 and nothing on standard error (sanitizer reports go there).
+inline void ExpectCleanExit(const RunResult& r)
+{
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// What quelm answers to the input through a pipe, after its start-up lines.
+inline std::string Reply(const std::string& input, const std::vector<std::string>& args = {})
+{
+    RunResult r = RunPipe(input, args);
+    ExpectCleanExit(r);
+    return AfterStartup(r.out);
+}
+
+// The same under a terminal: the prompts are part of the answer.
+inline std::string ReplyOnConsole(const std::string& input, const std::vector<std::string>& args = {})
+{
+    RunResult r = RunPty(input, args);
+    ExpectCleanExit(r);
+    return AfterStartup(r.out);
+}

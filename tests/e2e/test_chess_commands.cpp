@@ -1,0 +1,94 @@
+#include <regex>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+// The time and rate lines vary from run to run.
+std::string MaskTiming(const std::string& text)
+{
+    static const std::regex time(" Time:  [0-9.]+\n"), rate(" Knps:  [0-9.]+\n");
+    return std::regex_replace(std::regex_replace(text, time, " Time:  T\n"), rate, " Knps:  R\n");
+}
+
+const std::string START_DEPTH_1 =
+    "\n h2h3 - 1\n h2h4 - 1\n g2g3 - 1\n g2g4 - 1\n f2f3 - 1\n f2f4 - 1\n e2e3 - 1\n e2e4 - 1\n d2d3 - 1\n"
+    " d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n g1h3 - 1\n g1f3 - 1\n"
+    " b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n";
+
+TEST(PerftCommand, OutputAndDepthWords)
+{
+    EXPECT_EQ(MaskTiming(Reply("perft 1\n")), START_DEPTH_1);
+    for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "pe x\n"})
+        EXPECT_EQ(MaskTiming(Reply(line)), START_DEPTH_1) << line;
+    EXPECT_EQ(MaskTiming(Reply("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nperft 3\n")),
+              "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
+    EXPECT_EQ(Reply("perft 64\nperft 99999999999\n"),
+              "perft: depth 64 is above the limit of 63\nperft: depth 2147483647 is above the limit of 63\n");
+}
+
+TEST(PerftCommand, PromotionTextAndWideTotals)
+{
+    std::string out = MaskTiming(Reply("setboard 8/1P6/8/8/8/8/8/k1K5 w - - 0 1\nperft 1\n"));
+    EXPECT_NE(out.find(" b7b8q - 1\n b7b8r - 1\n b7b8b - 1\n b7b8n - 1\n"), std::string::npos) << out;
+}
+
+// "exit" waiting after a root move stops the count; other lines are dropped, not run.
+TEST(PerftCommand, ExitStopsAndOtherInputIsLost)
+{
+    EXPECT_EQ(Reply("perft 4\nexit\nfen\n"), "\n h2h3 - 8457\n" + START_FEN_LINE);
+    EXPECT_EQ(Reply("perft 2\nex\n"), "\n h2h3 - 20\n");
+    std::string out = MaskTiming(Reply("perft 1\nboard\nlist\nfen\n"));
+    EXPECT_EQ(out, "\n h2h3 - 1\n h2h4 - 1\n g2g3 - 1\n g2g4 - 1\n f2f3 - 1\n f2f4 - 1\n e2e3 - 1\n e2e4 - 1\n"
+                   " d2d3 - 1\n d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n"
+                   " g1h3 - 1\n g1f3 - 1\n b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n");
+    // The game position and its history are untouched by a stopped count.
+    EXPECT_EQ(Reply("e2e4\nperft 3\nexit\nfen\nundo\nfen\n").substr(1),
+              " h7h6 - 562\n"
+              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + START_FEN_LINE);
+}
+
+TEST(GameCommands, MovesTakeBacksAndSetUp)
+{
+    EXPECT_EQ(Reply("e4\nNf6\nfen\nremove\nfen\n"),
+              "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
+    EXPECT_EQ(Reply("undo\nremove\nfen\n"), START_FEN_LINE);
+    EXPECT_EQ(Reply("e2e5\nfen\n"), "Unknown command: e2e5\n" + START_FEN_LINE);
+    EXPECT_EQ(Reply("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
+              "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
+    EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"), START_FEN_LINE + START_FEN_LINE);
+    EXPECT_EQ(Reply("force\ne4\ne5\nnew\nfen\n"), START_FEN_LINE);
+}
+
+// A game far longer than a search line plus a normal game: counts, FEN, take-back and repetitions
+// stay right.
+TEST(GameCommands, LongGameInForceMode)
+{
+    std::string input = "force\ne2e4\ne7e5\n";
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 1200; i++)
+        input += std::string(cycle[i % 4]) + "\n";
+    // perft reads and drops what waits behind it, so it comes last.
+    input += "fen\nrep\nundo\nfen\nrep\nperft 2\n";
+    std::string out = MaskTiming(Reply(input));
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1200 602\n");
+    EXPECT_NE(out.find("total = 301\n"), std::string::npos);
+    EXPECT_NE(out.find("\n Nodes: 778\n"), std::string::npos);
+    EXPECT_NE(out.find("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 1199 601\ntotal = 300\n"),
+              std::string::npos) << out;
+}
+
+TEST(GameCommands, ListFenAndRepOnConsole)
+{
+    RunResult r = RunPty("list\nNf3\nrep\nNf6\nNg1\nNg8\nrep\nq\n");
+    ExpectCleanExit(r);
+    std::string out = AfterStartup(r.out);
+    EXPECT_NE(out.find("h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 a2a3 a2a4 g1h3 g1f3 "
+                       "b1c3 b1a3  -- total 20 moves"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("Black(1): "), std::string::npos);
+    EXPECT_NE(out.find("total = 2"), std::string::npos);
+}
+
+}  // namespace

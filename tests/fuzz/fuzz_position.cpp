@@ -1,0 +1,98 @@
+// Arbitrary text as a FEN: every generator, make and unmake two plies deep, FEN and SAN of every
+// move, and the evaluation must stay memory-safe and keep the position intact.
+#include <cstring>
+#include <string>
+
+#include "chess/movegen.h"
+#include "chess/movetext.h"
+#include "chess/position.h"
+#include "chess/see.h"
+#include "eval/evaluate.h"
+#include "frontend/output.h"
+#include "search/hash.h"
+#include "tools/diagnostics.h"
+
+namespace {
+
+Position pos;
+
+void CheckList(MoveList& list)
+{
+    char buf[16];
+    for (int i = 0; i < list.Size(); i++) {
+        const Move m = list.Move(i);
+        MoveToText(m, buf);
+        MoveToSAN(m, list, buf);
+        if (MoveCaptured(m) || MovePromotion(m))
+            SeeKey(pos, m);
+    }
+}
+
+void Explore(int depth)
+{
+    char fen[128];
+    pos.FEN(fen);
+    Evaluate(pos, -50000, 50000);
+    Evaluate(pos, -10, 10);
+
+    MoveList captures, evasions, checks;
+    GenCaptures(pos, captures);
+    CheckList(captures);
+    if (pos.InCheck()) {
+        GenEvasions(pos, evasions);
+        CheckList(evasions);
+    } else {
+        GenChecks(pos, captures);
+        CheckList(captures);
+    }
+
+    MoveList& list = moveLists[depth];
+    GenAllMoves(pos, list);
+    CheckList(list);
+    if (CountLegalMoves(pos) != list.Size())
+        __builtin_trap();
+    if (depth == 0)
+        return;
+    const uint64_t hash = pos.m_hash;
+    for (int i = 0; i < list.Size(); i++) {
+        pos.MakeMove(list.Move(i));
+        Explore(depth - 1);
+        pos.UnmakeMove();
+        if (pos.m_hash != hash)
+            __builtin_trap();
+    }
+    if (!pos.InCheck()) {
+        pos.MakeNullMove();
+        pos.UnmakeNullMove();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = [] {
+        InitTables();
+        InitHashKeys();
+        uciMode = 1;  // no size lines
+        InitHash();
+        return true;
+    }();
+    (void)ready;
+    std::string text(reinterpret_cast<const char*>(data), size < 4095 ? size : 4095);
+    text = text.c_str();  // the engine reads text up to its first NUL
+    if (!pos.SetFEN(text.c_str()))
+        return 0;
+    Explore(2);
+    // The mirror image of anything accepted is as safe, and mirroring twice gives the board back.
+    char before[128], after[128];
+    pos.FEN(before);
+    Mirror(pos);
+    Explore(1);
+    Mirror(pos);
+    if (std::strcmp(before, pos.FEN(after)) != 0)
+        __builtin_trap();
+    TextToMove(text.c_str(), pos);
+    TextToMove("O-O-O", pos);
+    return 0;
+}

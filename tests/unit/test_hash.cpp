@@ -1,0 +1,142 @@
+#include <climits>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "eval/pawns.h"
+#include "frontend/output.h"
+#include "search/hash.h"
+
+namespace {
+
+struct HashTables : ::testing::Test {
+    void SetUp() override
+    {
+        uciMode = 0;
+        if (transTable.entries == nullptr)
+            InitHash();
+    }
+    void TearDown() override { uciMode = 0; }
+};
+
+struct SizeCase {
+    int32_t megabytes;
+    int32_t mainEntries;
+    int32_t pawnEntries;
+    const char* output;
+};
+
+TEST_F(HashTables, ResizeFollowsTheBudgetFormula)
+{
+    const SizeCase cases[] = {
+        {1, 41506, 312, "main hash:    41506 nodes = 0.95 MB\npawn hash:      312 nodes = 0.05 MB\n"},
+        {32, 1328196, 9986, "main hash:  1328196 nodes = 30.40 MB\npawn hash:     9986 nodes = 1.60 MB\n"},
+        {64, 2656392, 19972, "main hash:  2656392 nodes = 60.80 MB\npawn hash:    19972 nodes = 3.20 MB\n"},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        transTable.hashAge = 77;
+        EXPECT_EQ(CaptureStdout([&] { ResizeHash(c.megabytes); }), c.output);
+        EXPECT_EQ(transTable.entryCount, c.mainEntries);
+        EXPECT_EQ(pawnHashCount, c.pawnEntries);
+        EXPECT_EQ(transTable.hashAge, 77);
+        EXPECT_EQ(pawnHash[0].key, 1u);
+        bool zero = true;
+        for (int32_t i = 0; i < transTable.entryCount; i++) {
+            const HashEntry& e = transTable.entries[i];
+            zero = zero && e.lock == 0 && e.move == 0 && e.depth == 0 && e.score == 0 && e.bound == 0;
+        }
+        for (int32_t i = 1; i < pawnHashCount; i++)
+            zero = zero && pawnHash[i].key == 0 && pawnHash[i].score == 0;
+        EXPECT_TRUE(zero);
+    }
+}
+
+TEST_F(HashTables, StartUpAllocationIsTheBuiltInSize)
+{
+    EXPECT_EQ(CaptureStdout([] { InitHash(); }),
+        "main hash:  1328196 nodes = 30.40 MB\npawn hash:     9986 nodes = 1.60 MB\n");
+    EXPECT_EQ(transTable.entryCount, DEFAULT_HASH_ENTRIES);
+    EXPECT_EQ(pawnHashCount, DEFAULT_PAWN_ENTRIES);
+    EXPECT_EQ(pawnHash[0].key, 1u);
+}
+
+TEST_F(HashTables, UciModePrintsNoSizes)
+{
+    uciMode = 1;
+    EXPECT_EQ(CaptureStdout([] { InitHash(); }), "");
+    EXPECT_EQ(CaptureStdout([] { ResizeHash(2); }), "");
+    EXPECT_EQ(transTable.entryCount, MainEntriesFor(2));
+}
+
+// A refused size says so in one line, in either mode, and keeps the tables as they were.
+TEST_F(HashTables, OutOfRangeBudgetsAreRefused)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "hash: 0 MB is below the minimum of 1 MB, tables unchanged\n"},
+        {-5, "hash: -5 MB is below the minimum of 1 MB, tables unchanged\n"},
+        {INT32_MIN, "hash: -2147483648 MB is below the minimum of 1 MB, tables unchanged\n"},
+        {51739, "hash: 51739 MB is above the maximum of 51738 MB, tables unchanged\n"},
+        {INT32_MAX, "hash: 2147483647 MB is above the maximum of 51738 MB, tables unchanged\n"},
+    };
+    ResizeHash(1);
+    const HashEntry* entries = transTable.entries;
+    const PawnEntry* pawns = pawnHash;
+    for (int mode : {0, 1}) {
+        uciMode = mode;
+        for (const auto& [megabytes, message] : cases) {
+            SCOPED_TRACE(megabytes);
+            EXPECT_EQ(CaptureStdout([&] { ResizeHash(megabytes); }), message);
+            EXPECT_EQ(transTable.entries, entries);
+            EXPECT_EQ(transTable.entryCount, 41506);
+            EXPECT_EQ(pawnHash, pawns);
+            EXPECT_EQ(pawnHashCount, 312);
+        }
+    }
+}
+
+// The largest accepted budget is the last whose entry count fits the signed 32-bit count.
+TEST(HashSizing, MaximumIsTheLastBudgetThatFitsThirtyTwoBits)
+{
+    EXPECT_LE(MainEntriesFor(MAX_HASH_MEGABYTES), INT32_MAX);
+    EXPECT_GT(MainEntriesFor(MAX_HASH_MEGABYTES + 1), INT32_MAX);
+}
+
+TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#else
+    ResizeHash(1);
+    const HashEntry* entries = transTable.entries;
+    rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    // Room for what the process has now plus a little, far from the 2 GB asked for.
+    long pages = 0;
+    if (FILE* f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        fclose(f);
+    }
+    ASSERT_GT(pages, 0);
+    rlimit limit = saved;
+    limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    std::string failed = CaptureStdout([] { ResizeHash(2048); });
+    const HashEntry* afterFailure = transTable.entries;
+    int32_t countAfterFailure = transTable.entryCount;
+    std::string small = CaptureStdout([] { ResizeHash(2); });
+    setrlimit(RLIMIT_AS, &saved);
+
+    EXPECT_EQ(failed, "hash: not enough memory for 2048 MB, tables unchanged\n");
+    EXPECT_EQ(afterFailure, entries);
+    EXPECT_EQ(countAfterFailure, 41506);
+    // The limit still allows a small table: the engine goes on with usable tables.
+    EXPECT_EQ(small, "main hash:    83012 nodes = 1.90 MB\npawn hash:      624 nodes = 0.10 MB\n");
+    EXPECT_NE(transTable.entries, entries);
+    EXPECT_EQ(transTable.entryCount, 83012);
+#endif
+}
+
+}  // namespace
