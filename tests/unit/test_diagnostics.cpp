@@ -251,28 +251,19 @@ TEST(MirrorTest, BadFilesAndLines)
     EXPECT_EQ(Printed([&] { MirrorTest(pos, nullptr); }), "");
 }
 
-// The file path of the mirror test over positions from random play.
+// "mt" over a file of 100 000 positions from play. A FEN line carries no castled flags, so the
+// in-memory test of the evaluation covers those.
 TEST(MirrorTest, RandomGamesFile)
 {
     UsePawnHash();
     SetRandomSeed(99);
     std::string text;
-    int lines = 0;
-    static Position pos;
     char fen[128];
-    for (int game = 0; lines < 3000; game++) {
-        pos.SetInitial();
-        for (int ply = 0; ply < 150 && lines < 3000; ply++) {
-            text += pos.FEN(fen);
-            text += '\n';
-            lines++;
-            MoveList list;
-            GenAllMoves(pos, list);
-            if (list.Size() == 0)
-                break;
-            pos.MakeMove(list.Move(int((Rand32() >> 16) % uint32_t(list.Size()))));
-        }
-    }
+    ForEachPlayedPosition(100000, [&](const Position& pos) {
+        text += pos.FEN(fen);
+        text += '\n';
+        return true;
+    });
     std::string path = TempFile("mt_games.txt", text);
     Position& game = FreshPosition();
     std::string out = Printed([&] { MirrorTest(game, path.c_str()); });
