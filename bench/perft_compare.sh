@@ -3,7 +3,7 @@
 # Usage: bench/perft_compare.sh path/to/quelm [runs]
 set -euo pipefail
 quelm=${1:?usage: perft_compare.sh path/to/quelm [runs]}
-runs=${2:-3}
+runs=${2:-7}
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
 if [ ! -x "$stockfish" ]; then
     echo "perft: stockfish not installed (make deps), skipping the comparison"
@@ -12,7 +12,7 @@ fi
 
 now() { date +%s.%N; }
 
-# Best of several runs, in seconds.
+# Best of several runs, in seconds: on a shared machine the fastest run is the one least disturbed.
 best() { sort -g | head -n 1; }
 
 quelm_time() {  # fen depth
