@@ -77,6 +77,17 @@ void Position::ForgetOldestMoves(int keep)
     m_undoCnt = keep;
 }
 
+void Position::PushUndo(Move m)
+{
+    UndoEntry& e = m_undos[m_undoCnt++];
+    e.castlings = m_castlings;
+    e.checkers = m_checkers;
+    e.ep = m_ep;
+    e.fifty = m_fifty;
+    e.hash = m_hash;
+    e.move = m;
+}
+
 void Position::SetInitial() { SetFEN(START_FEN); }
 
 void Position::PutPiece(int s, int code)
@@ -296,13 +307,7 @@ bool Position::MakeMove(Move m)
     const int u = Colour(piece), o = u ^ 1;
     ASSERT(u == m_side);
 
-    UndoEntry& e = m_undos[m_undoCnt++];
-    e.castlings = m_castlings;
-    e.checkers = m_checkers;
-    e.ep = m_ep;
-    e.fifty = m_fifty;
-    e.hash = m_hash;
-    e.move = m;
+    PushUndo(m);
 
     if (captured) {
         m_material[o] -= PieceValue[captured];
@@ -473,13 +478,7 @@ void Position::UnmakeMove()
 
 void Position::MakeNullMove()
 {
-    UndoEntry& e = m_undos[m_undoCnt++];
-    e.castlings = m_castlings;
-    e.checkers = m_checkers;
-    e.ep = m_ep;
-    e.fifty = m_fifty;
-    e.hash = m_hash;
-    e.move = 0;
+    PushUndo(0);
     m_ep = NF;
     m_side ^= 1;
     m_hash ^= ZobristSideKey;

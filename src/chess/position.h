@@ -83,6 +83,8 @@ public:
 
 private:
     void ComputeCheckers();
+    // Saves what a move or null move changes; the move word is 0 for a null move.
+    void PushUndo(Move m);
 };
 
 // Pieces of colour a attacking s, slider lines tested against occ.

@@ -1,4 +1,7 @@
 #pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,14 @@ inline void EnsureChessTables()
         return true;
     }();
     (void)done;
+}
+
+inline Bitboard SquareSet(std::initializer_list<int> squares)
+{
+    Bitboard b = 0;
+    for (int s : squares)
+        b |= SquareMask[s];
+    return b;
 }
 
 inline Position& FreshPosition(const char* fen = START_FEN)
@@ -73,3 +84,24 @@ struct ConformanceCase {
 };
 
 std::vector<ConformanceCase> ReadConformance(const std::string& name);
+
+// Plays each case of a conformance file from the start position, checks its FEN, and compares what
+// `produce` makes of the position with the expected text; reports the first few differences.
+template <typename Produce>
+void CheckConformance(const std::string& name, Produce&& produce)
+{
+    EnsureChessTables();
+    std::vector<ConformanceCase> cases = ReadConformance(name);
+    ASSERT_GT(cases.size(), 1000u) << name;
+    static Position pos;
+    int failures = 0;
+    for (const ConformanceCase& c : cases) {
+        pos.SetInitial();
+        ASSERT_TRUE(PlayMoves(pos, c.moves)) << name << " line " << c.line;
+        ASSERT_EQ(FenOf(pos), c.fen) << name << " line " << c.line;
+        std::string got = produce(static_cast<const Position&>(pos));
+        if (got != c.expected && ++failures <= 5)
+            ADD_FAILURE() << name << " line " << c.line << ": " << c.fen << "\n got: " << got << "\nwant: " << c.expected;
+    }
+    EXPECT_EQ(failures, 0) << name;
+}

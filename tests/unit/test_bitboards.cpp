@@ -4,22 +4,14 @@
 
 namespace {
 
-Bitboard Set(std::initializer_list<int> squares)
-{
-    Bitboard b = 0;
-    for (int s : squares)
-        b |= SquareMask[s];
-    return b;
-}
-
 TEST(BitScan, HighestSquareFirst)
 {
     EnsureChessTables();
     EXPECT_EQ(BitScan(0x0000000000000001ULL), H1);
     EXPECT_EQ(BitScan(0x8000000000000000ULL), A8);
-    EXPECT_EQ(BitScan(Set({E4, C2})), C2);
+    EXPECT_EQ(BitScan(SquareSet({E4, C2})), C2);
 
-    Bitboard pawns = Set({A2, B2, C2, D2, E2, F2, G2, H2});
+    Bitboard pawns = SquareSet({A2, B2, C2, D2, E2, F2, G2, H2});
     std::vector<int> order;
     while (pawns)
         order.push_back(PopLSB(pawns));
@@ -51,7 +43,7 @@ TEST(BitScan, InstructionAgreesWithPortableCode)
 TEST(Tables, Geometry)
 {
     EnsureChessTables();
-    EXPECT_EQ(Between[A8][H1], Set({B7, C6, D5, E4, F3, G2}));
+    EXPECT_EQ(Between[A8][H1], SquareSet({B7, C6, D5, E4, F3, G2}));
     EXPECT_EQ(Between[A1][A2], 0u);
     EXPECT_EQ(Between[E4][E4], 0u);
     EXPECT_EQ(Between[A1][B3], 0u);
@@ -61,17 +53,17 @@ TEST(Tables, Geometry)
     EXPECT_EQ(Direction[A1][H8], 1);
     EXPECT_EQ(Distance[A1][H8], 7);
     EXPECT_EQ(Distance[E4][F6], 2);
-    EXPECT_EQ(PawnAttacks[A2][WHITE], Set({B3}));
-    EXPECT_EQ(PawnAttacks[H7][BLACK], Set({G6}));
-    EXPECT_EQ(PawnAttacks[E4][BLACK], Set({D3, F3}));
-    EXPECT_EQ(KnightAttacks[A8], Set({B6, C7}));
-    EXPECT_EQ(KingAttacks[H1], Set({G1, G2, H2}));
-    EXPECT_EQ(PawnSquareWhite[A7], Set({A8, B8, A7, B7}));
-    EXPECT_EQ(PawnSquareWhite[A8], Set({A8}));
-    EXPECT_EQ(PawnSquareBlack[H2], Set({G2, H2, G1, H1}));
-    EXPECT_EQ(FrontWhite[E2], Set({E3, E4, E5, E6, E7, E8}));
-    EXPECT_EQ(FrontBlack[E2], Set({E1}));
-    EXPECT_EQ(Ray[E4][6], Set({E3, E2, E1}));
+    EXPECT_EQ(PawnAttacks[A2][WHITE], SquareSet({B3}));
+    EXPECT_EQ(PawnAttacks[H7][BLACK], SquareSet({G6}));
+    EXPECT_EQ(PawnAttacks[E4][BLACK], SquareSet({D3, F3}));
+    EXPECT_EQ(KnightAttacks[A8], SquareSet({B6, C7}));
+    EXPECT_EQ(KingAttacks[H1], SquareSet({G1, G2, H2}));
+    EXPECT_EQ(PawnSquareWhite[A7], SquareSet({A8, B8, A7, B7}));
+    EXPECT_EQ(PawnSquareWhite[A8], SquareSet({A8}));
+    EXPECT_EQ(PawnSquareBlack[H2], SquareSet({G2, H2, G1, H1}));
+    EXPECT_EQ(FrontWhite[E2], SquareSet({E3, E4, E5, E6, E7, E8}));
+    EXPECT_EQ(FrontBlack[E2], SquareSet({E1}));
+    EXPECT_EQ(Ray[E4][6], SquareSet({E3, E2, E1}));
     EXPECT_EQ(NextSquare[0][H4], 64);
     EXPECT_EQ(NextSquare[1][E4], F5);
     EXPECT_STREQ(SquareName[NF], "NF");
@@ -82,10 +74,10 @@ TEST(Tables, SlidingAttacks)
 {
     EnsureChessTables();
     EXPECT_EQ(CountBits(RookAttacks(A1, 0)), 14);
-    Bitboard b = BishopAttacks(D4, Set({F6}));
+    Bitboard b = BishopAttacks(D4, SquareSet({F6}));
     EXPECT_TRUE(b & SquareMask[F6]);
     EXPECT_FALSE(b & SquareMask[G7]);
-    EXPECT_EQ(QueenAttacks(A8, Set({A7, B8, B7})), Set({A7, B8, B7}));
+    EXPECT_EQ(QueenAttacks(A8, SquareSet({A7, B8, B7})), SquareSet({A7, B8, B7}));
 }
 
 // Every multiplier maps every occupancy of every square to the right attack set.

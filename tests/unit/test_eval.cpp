@@ -130,18 +130,8 @@ TEST(Evaluate, OddPositionsAreSafe)
 TEST(Evaluate, Conformance)
 {
     UsePawnHash();
-    std::vector<ConformanceCase> cases = ReadConformance("eval.txt");
-    ASSERT_GT(cases.size(), 1000u);
-    int matched = 0;
-    for (const ConformanceCase& c : cases) {
-        Position& pos = FreshPosition();
-        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
-        ASSERT_EQ(FenOf(pos), c.fen) << "line " << c.line;
-        std::string got = "eval = " + std::to_string(Evaluate(pos, -INF, INF));
-        EXPECT_EQ(got, c.expected) << "line " << c.line << ": " << c.fen;
-        matched += got == c.expected;
-    }
-    EXPECT_EQ(matched, int(cases.size()));
+    CheckConformance("eval.txt",
+                     [](const Position& pos) { return "eval = " + std::to_string(Evaluate(pos, -INF, INF)); });
 }
 
 // Positions from play keep their castled flags and ply, which a FEN file cannot carry; each is

@@ -30,19 +30,7 @@ std::string MovesOf(void (*gen)(const Position&, MoveList&), const Position& pos
 // The "list" text, generation order included, as an independent implementation wrote it.
 TEST(MoveGen, Conformance)
 {
-    EnsureChessTables();
-    auto cases = ReadConformance("movegen.txt");
-    ASSERT_GT(cases.size(), 1000u);
-    static Position pos;
-    int failures = 0;
-    for (const ConformanceCase& c : cases) {
-        pos.SetInitial();
-        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
-        std::string got = ListText(pos);
-        if (got != c.expected && ++failures <= 5)
-            ADD_FAILURE() << "line " << c.line << " " << c.fen << "\n got: " << got << "\nwant: " << c.expected;
-    }
-    EXPECT_EQ(failures, 0);
+    CheckConformance("movegen.txt", ListText);
 }
 
 TEST(MoveGen, StartPositionOrder)

@@ -22,14 +22,7 @@ std::string San(const Position& pos, const char* move)
 // SAN of every legal move in generation order, as an independent implementation wrote it.
 TEST(MoveText, SanConformance)
 {
-    EnsureChessTables();
-    auto cases = ReadConformance("san.txt");
-    ASSERT_GT(cases.size(), 1000u);
-    static Position pos;
-    int failures = 0;
-    for (const ConformanceCase& c : cases) {
-        pos.SetInitial();
-        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
+    CheckConformance("san.txt", [](const Position& pos) {
         MoveList list;
         GenAllMoves(pos, list);
         std::string got;
@@ -37,13 +30,10 @@ TEST(MoveText, SanConformance)
         for (int i = 0; i < list.Size(); i++) {
             got += std::string(i ? " " : "") + MoveToSAN(list.Move(i), list, buf);
             // Every SAN text reads back as its own move.
-            if (TextToMove(buf, pos) != list.Move(i) && ++failures <= 5)
-                ADD_FAILURE() << "line " << c.line << ": " << buf << " does not read back";
+            EXPECT_EQ(TextToMove(buf, pos), list.Move(i)) << buf;
         }
-        if (got != c.expected && ++failures <= 5)
-            ADD_FAILURE() << "line " << c.line << " " << c.fen << "\n got: " << got << "\nwant: " << c.expected;
-    }
-    EXPECT_EQ(failures, 0);
+        return got;
+    });
 }
 
 TEST(MoveText, Reading)

@@ -6,14 +6,6 @@
 
 namespace {
 
-Bitboard Squares(std::initializer_list<int> squares)
-{
-    Bitboard b = 0;
-    for (int s : squares)
-        b |= SquareMask[s];
-    return b;
-}
-
 Bitboard RowSquares(int row) { return 0xff00000000000000ULL >> (8 * row); }
 
 PawnEntry Compute(const char* fen)
@@ -42,24 +34,24 @@ TEST(Pawns, PassedWeakAndScore)
     const PawnCase cases[] = {
         {"start position", START_FEN, 0, 0, 0, 0},
         {"doubled pair, both passed and weak: 2 + 6 - 12 - 5 - 5", "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1",
-            Squares({E2, E3}), Squares({E2, E3}), 0, -14},
-        {"the same for Black", "4k3/4p3/4p3/8/8/8/8/4K3 w - - 0 1", Squares({E7, E6}), 0, Squares({E7, E6}), 14},
+            SquareSet({E2, E3}), SquareSet({E2, E3}), 0, -14},
+        {"the same for Black", "4k3/4p3/4p3/8/8/8/8/4K3 w - - 0 1", SquareSet({E7, E6}), 0, SquareSet({E7, E6}), 14},
         // a2 is weak (b3 stands in front of it), b3 is not (a2 is diagonally behind).
-        {"diagonal support only counts from behind", "4k3/8/8/8/8/1P6/P7/4K3 w - - 0 1", Squares({A2, B3}),
-            Squares({A2}), 0, 2 - 5},
-        {"side by side supports both", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", Squares({D4, E4}), 0, 0, 16},
-        {"three on a file cost two doublings", "4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1", Squares({A2, A3, A4}),
-            Squares({A2, A3, A4}), 0, -24 - 15},
+        {"diagonal support only counts from behind", "4k3/8/8/8/8/1P6/P7/4K3 w - - 0 1", SquareSet({A2, B3}),
+            SquareSet({A2}), 0, 2 - 5},
+        {"side by side supports both", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", SquareSet({D4, E4}), 0, 0, 16},
+        {"three on a file cost two doublings", "4k3/8/8/8/P7/P7/P7/4K3 w - - 0 1", SquareSet({A2, A3, A4}),
+            SquareSet({A2, A3, A4}), 0, -24 - 15},
         // An enemy pawn on a neighbouring file ahead stops a passer; one behind does not.
-        {"neighbour-file blocker ahead", "4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1", 0, Squares({E4}), Squares({D6}),
+        {"neighbour-file blocker ahead", "4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1", 0, SquareSet({E4}), SquareSet({D6}),
             8 - 5 - 6 + 5},
-        {"enemy pawn behind does not stop it", "4k3/8/8/4P3/8/3p4/8/4K3 w - - 0 1", Squares({E5, D3}), Squares({E5}),
-            Squares({D3}), 6 - 5 - 2 + 5},
+        {"enemy pawn behind does not stop it", "4k3/8/8/4P3/8/3p4/8/4K3 w - - 0 1", SquareSet({E5, D3}), SquareSet({E5}),
+            SquareSet({D3}), 6 - 5 - 2 + 5},
         // The front span of an h-file pawn must not wrap onto the a-file, nor an a-file one onto h.
-        {"no wrap between the edge files", "4k3/8/8/8/8/p6P/7P/4K3 w - - 0 1", Squares({H2, H3, A3}), Squares({H2, H3}),
-            Squares({A3}), -12 - 5 - 5 + 5},
-        {"no wrap for black h-file pawns", "4k3/7p/8/P7/8/8/8/4K3 w - - 0 1", Squares({H7, A5}), Squares({A5}),
-            Squares({H7}), -5 + 5},
+        {"no wrap between the edge files", "4k3/8/8/8/8/p6P/7P/4K3 w - - 0 1", SquareSet({H2, H3, A3}), SquareSet({H2, H3}),
+            SquareSet({A3}), -12 - 5 - 5 + 5},
+        {"no wrap for black h-file pawns", "4k3/7p/8/P7/8/8/8/4K3 w - - 0 1", SquareSet({H7, A5}), SquareSet({A5}),
+            SquareSet({H7}), -5 + 5},
     };
     for (const PawnCase& c : cases) {
         PawnEntry e = Compute(c.fen);
@@ -90,8 +82,8 @@ TEST(Pawns, AttacksSafeSquaresAndRearmostPawns)
 
     // White a2 a4 e4 h5; Black a7 e5 h6 h7.
     PawnEntry e = Compute("4k3/p6p/7p/4p2P/P3P3/8/P7/4K3 w - - 0 1");
-    EXPECT_EQ(e.attacksWhite, Squares({B3, B5, D5, F5, G6}));
-    EXPECT_EQ(e.attacksBlack, Squares({B6, D4, F4, G5, G6}));
+    EXPECT_EQ(e.attacksWhite, SquareSet({B3, B5, D5, F5, G6}));
+    EXPECT_EQ(e.attacksBlack, SquareSet({B6, D4, F4, G5, G6}));
     // The rearmost pawn: the largest row for White, the smallest for Black.
     const int rearWhite[10] = {0, 6, 0, 0, 0, 4, 0, 0, 3, 0};
     const int rearBlack[10] = {7, 1, 7, 7, 7, 3, 7, 7, 1, 7};
@@ -100,9 +92,9 @@ TEST(Pawns, AttacksSafeSquaresAndRearmostPawns)
         EXPECT_EQ(e.rearBlack[i], rearBlack[i]) << "file index " << i;
     }
     // A white pawn on a2 can one day attack b3..b8; the one on h5 g6..g8; e4 d5..d8 and f5..f8.
-    Bitboard reachW = Squares({B3, B4, B5, B6, B7, B8, G6, G7, G8, D5, D6, D7, D8, F5, F6, F7, F8});
+    Bitboard reachW = SquareSet({B3, B4, B5, B6, B7, B8, G6, G7, G8, D5, D6, D7, D8, F5, F6, F7, F8});
     EXPECT_EQ(e.safeFromWhite, ~reachW);
-    Bitboard reachB = Squares({B6, B5, B4, B3, B2, B1, G5, G4, G3, G2, G1, G6, D4, D3, D2, D1, F4, F3, F2, F1});
+    Bitboard reachB = SquareSet({B6, B5, B4, B3, B2, B1, G5, G4, G3, G2, G1, G6, D4, D3, D2, D1, F4, F3, F2, F1});
     EXPECT_EQ(e.safeFromBlack, ~reachB);
 }
 

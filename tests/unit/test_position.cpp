@@ -70,22 +70,12 @@ TEST(Keys, StartPositionAndFirstMove)
 // Hash, pawn key and book key after real play, as an independent implementation computed them.
 TEST(Keys, Conformance)
 {
-    EnsureChessTables();
-    auto cases = ReadConformance("keys.txt");
-    ASSERT_GT(cases.size(), 1000u);
-    static Position pos;
-    int failures = 0;
-    for (const ConformanceCase& c : cases) {
-        pos.SetInitial();
-        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
-        ASSERT_EQ(FenOf(pos), c.fen) << "line " << c.line;
+    CheckConformance("keys.txt", [](const Position& pos) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%016llx %08x %016llx", (unsigned long long)pos.m_hash, pos.m_pawnHash,
                       (unsigned long long)pos.BookKey());
-        if (c.expected != buf && ++failures <= 5)
-            ADD_FAILURE() << "line " << c.line << ": " << buf << " expected " << c.expected;
-    }
-    EXPECT_EQ(failures, 0);
+        return std::string(buf);
+    });
 }
 
 struct FenCase {

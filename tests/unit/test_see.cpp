@@ -80,13 +80,7 @@ TEST(See, NeverBelowTheStartingBalance)
 // Every capture and promotion of positions from real games, against the independent results.
 TEST(See, Conformance)
 {
-    std::vector<ConformanceCase> cases = ReadConformance("see.txt");
-    ASSERT_GT(cases.size(), 1000u);
-    int matched = 0;
-    for (const ConformanceCase& c : cases) {
-        Position& pos = FreshPosition();
-        ASSERT_TRUE(PlayMoves(pos, c.moves)) << "line " << c.line;
-        ASSERT_EQ(FenOf(pos), c.fen) << "line " << c.line;
+    CheckConformance("see.txt", [](const Position& pos) {
         MoveList list;
         GenAllMoves(pos, list);
         std::string got;
@@ -99,8 +93,6 @@ TEST(See, Conformance)
                 got += ' ';
             got += std::string(MoveToText(m, buf)) + "=" + std::to_string(SeeKey(pos, m));
         }
-        EXPECT_EQ(got, c.expected) << "line " << c.line << ": " << c.fen;
-        matched += got == c.expected;
-    }
-    EXPECT_EQ(matched, int(cases.size()));
+        return got;
+    });
 }
