@@ -70,6 +70,39 @@ static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 
 enum GenKind { GEN_ALL, GEN_EVASIONS, GEN_CAPTURES };
 
+constexpr Bitboard RANK_8 = 0xff00000000000000ULL, RANK_7 = 0x00ff000000000000ULL;
+constexpr Bitboard RANK_2 = 0x000000000000ff00ULL, RANK_1 = 0x00000000000000ffULL;
+constexpr Bitboard NOT_FILE_A = 0x7f7f7f7f7f7f7f7fULL, NOT_FILE_H = 0xfefefefefefefefeULL;
+
+// The number of moves of unpinned pawns, as the pawn-by-pawn generation below produces them.
+template <GenKind Kind>
+static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enemy, Bitboard T)
+{
+    const Bitboard empty = ~occ;
+    Bitboard push, twice, capturesA, capturesB, last;  // captures in the two diagonal directions
+    if (u == WHITE) {
+        push = (pawns << 8) & empty;
+        twice = (((pawns & RANK_2) << 8) & empty) << 8 & empty;
+        capturesA = (pawns & NOT_FILE_A) << 9;
+        capturesB = (pawns & NOT_FILE_H) << 7;
+        last = RANK_8;
+    } else {
+        push = (pawns >> 8) & empty;
+        twice = (((pawns & RANK_7) >> 8) & empty) >> 8 & empty;
+        capturesA = (pawns >> 9) & NOT_FILE_A;
+        capturesB = (pawns >> 7) & NOT_FILE_H;
+        last = RANK_1;
+    }
+    push &= T;
+    capturesA &= enemy & T;
+    capturesB &= enemy & T;
+    int n = 4 * (CountBits(push & last) + CountBits(capturesA & last) + CountBits(capturesB & last)) +
+            CountBits(capturesA & ~last) + CountBits(capturesB & ~last);
+    if (Kind != GEN_CAPTURES)
+        n += CountBits(push & ~last) + CountBits(twice & T);
+    return n;
+}
+
 // The generation order: pawns, en passant, knights, bishops, rooks, queens, king, castling;
 // pieces of one kind and the targets of one piece from the highest square down.
 // CountOnly counts the moves the list would receive without writing them (perft's last ply).
@@ -127,7 +160,12 @@ static int Generate(const Position& pos, MoveList* list)
         const int promoRow = u == WHITE ? 1 : 6;
         const int lastRow = u == WHITE ? 0 : 7;
         Bitboard pawns = pos.m_bits[pawn];
-        while (pawns && n <= ROOM_BEFORE_PIECE) {
+        if (CountOnly) {
+            // Pawns free of pins are counted a whole set at a time; pinned ones one by one below.
+            n += CountFreePawnMoves<Kind>(pawns & ~pinned, u, occ, enemy, T);
+            pawns &= pinned;
+        }
+        while (pawns && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(pawns);
             const Bitboard allowed = pinMask(s) & T;
             const int row = Row(s);
@@ -163,7 +201,7 @@ static int Generate(const Position& pos, MoveList* list)
 
         // En passant.
         const int ep = pos.m_ep;
-        if (ep != NF && n <= ROOM_BEFORE_PIECE) {
+        if (ep != NF && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int capSquare = u == WHITE ? ep + 8 : ep - 8;
             if (Kind != GEN_EVASIONS || pos.m_checkers == SquareMask[capSquare]) {
                 Bitboard takers = PawnAttacks[ep][e] & pos.m_bits[pawn];
@@ -187,7 +225,7 @@ static int Generate(const Position& pos, MoveList* list)
     {
         const int piece = KNIGHT | u;
         Bitboard knights = pos.m_bits[piece] & ~pinned;
-        while (knights && n <= ROOM_BEFORE_PIECE) {
+        while (knights && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(knights);
             addAll(s, KnightAttacks[s] & pieceTargets, piece);
         }
@@ -197,7 +235,7 @@ static int Generate(const Position& pos, MoveList* list)
     for (int type = BISHOP; type <= QUEEN; type += 2) {
         const int piece = type | u;
         Bitboard sliders = pos.m_bits[piece];
-        while (sliders && n <= ROOM_BEFORE_PIECE) {
+        while (sliders && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(sliders);
             Bitboard attacks = type == BISHOP ? BishopAttacks(s, occ)
                                : type == ROOK ? RookAttacks(s, occ)
@@ -208,7 +246,7 @@ static int Generate(const Position& pos, MoveList* list)
 
     // King: only when it really stands on its square (a position set up without one has none).
     const int king = KING | u;
-    if (pos.m_board[k] == king && n <= ROOM_BEFORE_PIECE) {
+    if (pos.m_board[k] == king && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
         Bitboard targets = KingAttacks[k] & (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.m_bits[KING | e]) & E;
         while (targets) {
             const int t = PopLSB(targets);
@@ -247,7 +285,13 @@ void GenAllMoves(const Position& pos, MoveList& list)
 
 int CountLegalMoves(const Position& pos)
 {
-    return pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
+    const int n = pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
+    if (n <= ROOM_BEFORE_PIECE)
+        return n;
+    // Only positions set up by hand get here: count what the guarded generation keeps.
+    static MoveList scratch;
+    GenAllMoves(pos, scratch);
+    return scratch.Size();
 }
 
 void GenCaptures(const Position& pos, MoveList& list)

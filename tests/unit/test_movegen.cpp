@@ -89,6 +89,25 @@ TEST(MoveGen, Cases)
     }
 }
 
+// Positions set up by hand can have more moves than a list holds: generation stops short of the
+// end, and the counting used by perft agrees with the list.
+TEST(MoveGen, CrowdedPositionsStayInTheList)
+{
+    const char* fens[] = {
+        "K2QQQQ1/1Q5Q/Q6Q/2Q2Q1Q/Q4Q1Q/Q1Q5/Q5Q1/3QQ1Qk w - - 0 1",  // above 228 moves
+        "QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8/8/K6k w - - 0 1",
+        "rnbqkbnr/PPPPPPPP/8/8/8/8/pppppppp/RNBQKBNR w KQkq - 0 1",
+        "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+    };
+    for (const char* fen : fens) {
+        Position& pos = FreshPosition(fen);
+        MoveList list;
+        GenAllMoves(pos, list);
+        EXPECT_LE(list.Size(), 256) << fen;
+        EXPECT_EQ(CountLegalMoves(pos), list.Size()) << fen;
+    }
+}
+
 struct PerftCase {
     const char* fen;
     std::vector<uint64_t> counts;
