@@ -92,3 +92,32 @@ TEST(GameCommands, ListFenAndRepOnConsole)
 }
 
 }  // namespace
+
+namespace {
+
+// On a console White's pieces are bright; the colour is switched back after every square.
+TEST(BoardCommand, WhitePiecesHighlightedOnConsole)
+{
+    auto row = [](const std::string& pieces, bool white) {
+        std::string text;
+        for (char c : pieces) {
+            if (white)
+                text += HIGHLIGHT_ON;
+            text += ' ';
+            text += c;
+            text += HIGHLIGHT_OFF;
+        }
+        return text + "\n";
+    };
+    std::string empty = row("--------", false);
+    std::string board = "\n" + row("rnbqkbnr", false) + row("pppppppp", false) + empty + empty + empty + empty +
+                        row("PPPPPPPP", true) + row("RNBQKBNR", true) + "\n";
+    EXPECT_EQ(ReplyOnConsole("board\nq\n"), "White(1): " + board + "White(1): ");
+
+    // Through a pipe no escape is written, and the moves played follow the board.
+    std::string plain = Reply("e4\ne5\nboard\n");
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+    EXPECT_NE(plain.find(" R N B Q K B N R\n\n e2e4 e7e5 \n \n"), std::string::npos) << plain;
+}
+
+}  // namespace
