@@ -109,9 +109,12 @@ TEST(BoardCommand, WhitePiecesHighlightedOnConsole)
         }
         return text + "\n";
     };
-    std::string empty = row("--------", false);
-    std::string board = "\n" + row("rnbqkbnr", false) + row("pppppppp", false) + empty + empty + empty + empty +
-                        row("PPPPPPPP", true) + row("RNBQKBNR", true) + "\n";
+    std::string board = "\n";
+    for (const char* pieces : {"rnbqkbnr", "pppppppp", "--------", "--------", "--------", "--------"})
+        board += row(pieces, false);
+    board += row("PPPPPPPP", true);
+    board += row("RNBQKBNR", true);
+    board += "\n";
     EXPECT_EQ(ReplyOnConsole("board\nq\n"), "White(1): " + board + "White(1): ");
 
     // Through a pipe no escape is written, and the moves played follow the board.
