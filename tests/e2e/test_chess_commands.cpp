@@ -1,15 +1,21 @@
-#include <regex>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "support.h"
 
 namespace {
 
 // The time and rate lines vary from run to run.
-std::string MaskTiming(const std::string& text)
+std::string MaskTiming(std::string text)
 {
-    static const std::regex time(" Time:  [0-9.]+\n"), rate(" Knps:  [0-9.]+\n");
-    return std::regex_replace(std::regex_replace(text, time, " Time:  T\n"), rate, " Knps:  R\n");
+    for (auto [label, mask] : {std::pair{" Time:  ", "T"}, std::pair{" Knps:  ", "R"}}) {
+        for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+            size_t from = at + std::strlen(label), to = text.find('\n', from);
+            text.replace(from, to - from, mask);
+        }
+    }
+    return text;
 }
 
 const std::string START_DEPTH_1 =
