@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <poll.h>
 #include <unistd.h>
@@ -17,6 +18,16 @@ int64_t MonotonicMilliseconds()
 
 // Taken while the program loads, so the clock counts from program start.
 const int64_t startMilliseconds = MonotonicMilliseconds();
+
+// A front end that closes its end of the pipe makes writes fail instead of killing the process.
+const bool pipeSignalIgnored = (signal(SIGPIPE, SIG_IGN), true);
+
+// Standard output does not change between a terminal and a pipe during a run.
+bool StdoutIsTerminal()
+{
+    static const bool terminal = isatty(STDOUT_FILENO) != 0;
+    return terminal;
+}
 
 }  // namespace
 
@@ -60,7 +71,7 @@ void PlatformWrite(const char* text, size_t length)
 
 void PlatformHighlight(bool on)
 {
-    if (!isatty(STDOUT_FILENO))
+    if (!StdoutIsTerminal())
         return;
     if (on)
         PlatformWrite("\x1b[1;37m", 7);

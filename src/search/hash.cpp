@@ -45,9 +45,9 @@ bool AllocateTables(int32_t mainCount, int32_t pawnCount)
 
 }  // namespace
 
-int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 1048576.0 / 24.0); }
+int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 1048576.0 / HASH_ENTRY_BYTES); }
 
-int64_t PawnEntriesFor(int32_t megabytes) { return int64_t((megabytes * 0.05) * 1048576.0 / 168.0); }
+int64_t PawnEntriesFor(int32_t megabytes) { return int64_t((megabytes * 0.05) * 1048576.0 / PAWN_ENTRY_BYTES); }
 
 void InitHash()
 {

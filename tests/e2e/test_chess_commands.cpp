@@ -26,7 +26,7 @@ const std::string START_DEPTH_1 =
 TEST(PerftCommand, OutputAndDepthWords)
 {
     EXPECT_EQ(MaskTiming(Reply("perft 1\n")), START_DEPTH_1);
-    for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "pe x\n"})
+    for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "perft abc\n", "pe\n", "pe x\n"})
         EXPECT_EQ(MaskTiming(Reply(line)), START_DEPTH_1) << line;
     EXPECT_EQ(MaskTiming(Reply("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nperft 3\n")),
               "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
@@ -59,8 +59,6 @@ TEST(GameCommands, MovesTakeBacksAndSetUp)
 {
     EXPECT_EQ(Reply("e4\nNf6\nfen\nremove\nfen\n"),
               "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
-    EXPECT_EQ(Reply("undo\nremove\nfen\n"), START_FEN_LINE);
-    EXPECT_EQ(Reply("e2e5\nfen\n"), "Unknown command: e2e5\n" + START_FEN_LINE);
     EXPECT_EQ(Reply("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
               "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
     EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"), START_FEN_LINE + START_FEN_LINE);

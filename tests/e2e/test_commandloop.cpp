@@ -133,19 +133,6 @@ TEST(CommandLoop, MovesAndChessCommands)
     EXPECT_NE(Reply("eval\n").rfind("eval = ", 0), std::string::npos);
 }
 
-// Depth words that are missing or below 1 count depth 1; the timing lines differ from run to run.
-TEST(CommandLoop, PerftDepthWord)
-{
-    auto counts = [](const std::string& input) {
-        std::string out = Reply(input);
-        return out.substr(0, out.find(" Time:"));
-    };
-    std::string depth1 = counts("perft 1\n");
-    EXPECT_NE(depth1.find("\n Nodes: 20\n"), std::string::npos) << depth1;
-    for (const char* input : {"perft\n", "perft 0\n", "perft -3\n", "perft abc\n", "pe\n"})
-        EXPECT_EQ(counts(input), depth1) << input;
-}
-
 TEST(CommandLoop, ExitTestEndsTheProgramSilently)
 {
     RunCases({
@@ -200,6 +187,18 @@ TEST(CommandLoop, EndOfInputEndsTheLoop)
     o.closeInput = false;
     o.timeoutMs = 20000;
     ExpectCleanExit(RunQuelm(o));
+}
+
+// A front end that stops reading its end of the pipe: the engine goes on to "quit" and exits 0.
+TEST(CommandLoop, ClosedOutputPipe)
+{
+    RunOptions o;
+    o.binary = "bash";
+    o.args = {"-c", "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
+                        "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
+    RunResult r = RunQuelm(o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 // Whatever arrives, the engine neither crashes nor hangs nor reports a fault.
