@@ -211,6 +211,7 @@ struct StdinPipe {
         close(p[0]);
         writer = p[1];
         pipeInput = 1;
+        ResetInput();
     }
     ~StdinPipe()
     {
