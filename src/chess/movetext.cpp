@@ -121,3 +121,105 @@ Move TextToMove(const char* text, const Position& pos)
     }
     return 0;
 }
+
+namespace {
+
+int PromotionType(char c)
+{
+    switch (c) {
+    case 'N': case 'n': return KNIGHT;
+    case 'B': case 'b': return BISHOP;
+    case 'R': case 'r': return ROOK;
+    case 'Q': case 'q': return QUEEN;
+    default: return 0;
+    }
+}
+
+int PieceType(char c)
+{
+    switch (c) {
+    case 'P': return PAWN;
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    default: return 0;
+    }
+}
+
+bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRank(char c) { return c >= '1' && c <= '8'; }
+
+}  // namespace
+
+bool TextMatchesMove(const char* text, Move m)
+{
+    char t[32];
+    size_t n = std::strlen(text);
+    if (n == 0 || n >= sizeof t)
+        return false;
+    std::memcpy(t, text, n + 1);
+    while (n > 0 && std::strchr("+#!?", t[n - 1]) != nullptr)
+        t[--n] = '\0';
+
+    const bool shortCastle = m == MOVE_WHITE_SHORT || m == MOVE_BLACK_SHORT;
+    const bool longCastle = m == MOVE_WHITE_LONG || m == MOVE_BLACK_LONG;
+    if (std::strcmp(t, "O-O") == 0 || std::strcmp(t, "0-0") == 0)
+        return shortCastle;
+    if (std::strcmp(t, "O-O-O") == 0 || std::strcmp(t, "0-0-0") == 0)
+        return longCastle;
+
+    // Promotion piece at the end: "e8=Q", "e8Q", "e7e8q", "e8(Q)", "e8/Q".
+    int promotion = 0;
+    if (n >= 3 && t[n - 1] == ')' && t[n - 3] == '(') {
+        promotion = PromotionType(t[n - 2]);
+        if (promotion == 0)
+            return false;
+        n -= 3;
+    } else if (n >= 2 && PromotionType(t[n - 1]) != 0 && (IsRank(t[n - 2]) || t[n - 2] == '=' || t[n - 2] == '/')) {
+        promotion = PromotionType(t[n - 1]);
+        n -= t[n - 2] == '=' || t[n - 2] == '/' ? 2 : 1;
+    }
+    if (n < 2 || !IsFile(t[n - 2]) || !IsRank(t[n - 1]))
+        return false;
+    const int to = (t[n - 2] - 'a') + 8 * ('8' - t[n - 1]);
+    n -= 2;
+
+    // What comes before the target: a piece letter, a file, a rank, a capture or a dash.
+    size_t i = 0;
+    const int piece = n > 0 ? PieceType(t[0]) : 0;
+    if (piece != 0)
+        i++;
+    int fromFile = -1, fromRank = -1;
+    if (i < n && IsFile(t[i]))
+        fromFile = t[i++] - 'a';
+    if (i < n && IsRank(t[i]))
+        fromRank = '8' - t[i++];
+    if (i < n && (t[i] == 'x' || t[i] == ':' || t[i] == '-'))
+        i++;
+    if (i != n)
+        return false;
+
+    const int from = MoveFrom(m);
+    if (MoveTo(m) != to)
+        return false;
+    if (fromFile >= 0 && File(from) != fromFile)
+        return false;
+    if (fromRank >= 0 && Row(from) != fromRank)
+        return false;
+    const int type = Type(MovePiece(m));
+    // A full from-square without a piece letter is coordinate notation and fits any piece;
+    // otherwise no letter means a pawn, and a pawn without a file moves straight ahead.
+    const bool coordinate = piece == 0 && fromFile >= 0 && fromRank >= 0;
+    if (!coordinate) {
+        if ((piece == 0 ? PAWN : piece) != type)
+            return false;
+        if (type == PAWN && fromFile < 0 && File(from) != File(to))
+            return false;
+    }
+    const int movePromotion = MovePromotion(m) != 0 ? Type(MovePromotion(m)) : 0;
+    if (movePromotion == 0)
+        return promotion == 0;
+    return promotion == 0 ? movePromotion == QUEEN : promotion == movePromotion;
+}

@@ -6,3 +6,7 @@ char* MoveToSAN(Move m, const MoveList& legal, char* buf);
 char* SquareText(int s, char* buf);
 // The legal move the text denotes, in coordinate notation or SAN, or 0.
 Move TextToMove(const char* text, const Position& pos);
+// Whether a move text from a test suite can mean move m: SAN with or without check, mate and
+// annotation signs, with any disambiguation (or too little), "0-0" for "O-O", "e8Q" or "e8=Q" for a
+// promotion; or coordinate notation. A promotion without a piece letter means a queen.
+bool TextMatchesMove(const char* text, Move m);

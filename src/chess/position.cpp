@@ -505,3 +505,32 @@ void MakeGameMove(Position& pos, Move m)
         pos.ForgetOldestMoves(GAME_UNDO_KEEP);
     pos.MakeMove(m);
 }
+
+bool IsPlacementText(const char* text)
+{
+    int rank = 0, squares = 0;
+    for (const char* c = text; *c != '\0' && *c != ' '; c++) {
+        if (*c == '/') {
+            if (squares != 8 || ++rank > 7)
+                return false;
+            squares = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            squares += *c - '0';
+        } else if (PieceFromLetter(*c) != NOPIECE) {
+            squares++;
+        } else {
+            return false;
+        }
+        if (squares > 8)
+            return false;
+    }
+    return rank == 7 && squares == 8;
+}
+
+bool IsLegalSetup(const Position& pos)
+{
+    if (pos.m_count[WKING] != 1 || pos.m_count[BKING] != 1)
+        return false;
+    const int other = pos.m_side ^ 1;
+    return Attackers(pos, pos.m_king[other], pos.m_side, pos.Occupied()) == 0;
+}

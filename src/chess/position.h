@@ -93,4 +93,9 @@ Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ);
 // Makes a move on the game's position; a game longer than the undo stack forgets its oldest moves.
 void MakeGameMove(Position& pos, Move m);
 
+// Whether the text up to its first blank is a FEN placement: 8 ranks of 8 squares in FEN letters.
+bool IsPlacementText(const char* text);
+// A position the search can work on: exactly one king per side, the side not to move not in check.
+bool IsLegalSetup(const Position& pos);
+
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -1,5 +1,6 @@
 #include "frontend/commands.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +8,13 @@
 
 #include "chess/movetext.h"
 #include "eval/evaluate.h"
+#include "frontend/analysis.h"
 #include "frontend/game.h"
 #include "frontend/startup.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "tools/diagnostics.h"
+#include "tools/epd.h"
 #include "tools/perft.h"
 
 Words::Words(const char* line)
@@ -74,9 +77,51 @@ bool quitRequested = false;
 
 void NoEffect(char*) {}
 
+void AnalyzeCommand(char*) { Analyze(gamePosition); }
+
 void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
+
+// A whole word of digits, at least 1; huge values saturate.
+bool ReadPositiveWhole(const char* word, int64_t& value)
+{
+    if (*word == '\0' || strspn(word, "0123456789") != strlen(word))
+        return false;
+    errno = 0;
+    const unsigned long long v = strtoull(word, nullptr, 10);
+    value = errno == ERANGE || v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v);
+    return value >= 1;
+}
+
+// "epdtest file [seconds [n]]": seconds a finite number at least 0, n a whole number at least 1.
+void EpdTestCommand(char* line)
+{
+    Words words(line);
+    double seconds = 1.0;
+    int64_t n = 3;
+    bool good = words[1] != nullptr;
+    if (good && words[2] != nullptr) {
+        char* end;
+        seconds = strtod(words[2], &end);
+        good = *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+    }
+    if (good && words[3] != nullptr)
+        good = ReadPositiveWhole(words[3], n);
+    if (!good) {
+        Out("usage: epdtest <file.epd> <seconds>\n");
+        return;
+    }
+    FILE* file = fopen(words[1], "rb");
+    if (file == nullptr) {
+        OutF("Unable to open file: %s\n", words[1]);
+        return;
+    }
+    const double ms = seconds * 1000.0;
+    const int32_t limit = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
+    RunEpdTest(gamePosition, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
+    fclose(file);
+}
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, -50000, 50000)); }
 
@@ -165,6 +210,20 @@ void Level(char* line)
 void IsReady(char*) { Out("readyok\n"); }
 
 void List(char*) { PrintMoveList(gamePosition); }
+
+// "load file [line]": the line number counts from 1.
+void Load(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr) {
+        Out("usage: load <file.epd> <line>\n");
+        return;
+    }
+    int64_t k = 1;
+    if (words[2] != nullptr && !ReadPositiveWhole(words[2], k))
+        k = 0;
+    LoadPosition(gamePosition, words[1], k);
+}
 
 void MirrorCommand(char*) { Mirror(gamePosition); }
 
@@ -330,14 +389,14 @@ struct Command {
 const Command commandTable[] = {
     {"?", 1, NoEffect},
     {"accepted", 8, NoEffect},
-    {"analyze", 2, NoEffect},
+    {"analyze", 2, AnalyzeCommand},
     {"attacks", 1, Attacks},
     {"board", 1, Board},
     {"bk", 2, NoEffect},
     {"book", 4, NoEffect},
     {"computer", 4, NoEffect},
     {"easy", 4, NoEffect},
-    {"epdtest", 3, NoEffect},
+    {"epdtest", 3, EpdTestCommand},
     {"eval", 1, Eval},
     {"fen", 3, Fen},
     {"force", 5, Force},
@@ -346,7 +405,7 @@ const Command commandTable[] = {
     {"isready", 7, IsReady},
     {"list", 1, List},
     {"level", 5, Level},
-    {"load", 2, NoEffect},
+    {"load", 2, Load},
     {"mirror", 2, MirrorCommand},
     {"mt", 2, MirrorTestCommand},
     {"name", 4, NoEffect},

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
 #include "platform/platform.h"
@@ -66,12 +68,47 @@ void Thinking(const char* line)
     }
 }
 
+// Ends the analysis; the command loop then runs the lines, and their last one analyses again.
+void Restart(std::initializer_list<const char*> lines)
+{
+    stopFlag = StopAbort;
+    for (const char* l : lines)
+        commandQueue.emplace_back(l);
+}
+
+void Analysis(const char* line)
+{
+    // An impossible position has no moves to look for.
+    if (IsLegalSetup(gamePosition) && TextToMove(line, gamePosition) != 0) {
+        Restart({"force", line, "analyze"});
+    } else if (MatchCommand(line, "board", 1)) {
+        PrintBoard(gamePosition);
+    } else if (MatchCommand(line, "quit", 1)) {
+        exit(0);
+    } else if (MatchCommand(line, "isready", 7)) {
+        Out("readyok\n");
+    } else if (MatchCommand(line, "ping", 4)) {
+        OutF("po%s\n", line + 2);
+    } else if (MatchCommand(line, "exit", 2) || MatchCommand(line, "stop", 2)) {
+        stopFlag = StopAbort;
+    } else if (MatchCommand(line, "new", 3) || MatchCommand(line, "setboard", 8)) {
+        // The front end's reset or new position: analysis goes on there.
+        Restart({line, "analyze"});
+    } else if (MatchCommand(line, "setoption", 8)) {
+        SetMultiPv(line);
+    } else if (MatchCommand(line, "undo", 4) || MatchCommand(line, "remove", 6)) {
+        Restart({"undo", "analyze"});
+    }
+}
+
 void EpdTest(const char* line)
 {
     if (MatchCommand(line, "board", 1))
         PrintBoard(gamePosition);
     else if (MatchCommand(line, "quit", 1))
         exit(0);
+    else if (MatchCommand(line, "isready", 7))
+        Out("readyok\n");
     else if (MatchCommand(line, "exit", 2) || MatchCommand(line, "new", 3))
         stopFlag = StopAbort;
 }
@@ -101,7 +138,20 @@ void CheckInput()
     }
     switch (searchMode) {
     case ModeThink: Thinking(line); break;
+    case ModeAnalyze: Analysis(line); break;
     case ModeEpdTest: EpdTest(line); break;
     default: break;
+    }
+}
+
+void AwaitAnalysisInput()
+{
+    char line[LINE_SIZE];
+    while (stopFlag == StopNone) {
+        if (ReadInputLine(line) == nullptr) {
+            stopFlag = StopAbort;
+            return;
+        }
+        Analysis(line);
     }
 }

@@ -1,0 +1,289 @@
+#include "tools/epd.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "chess/movegen.h"
+#include "chess/movetext.h"
+#include "frontend/output.h"
+#include "frontend/thinking.h"
+#include "platform/platform.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> SplitFields(const std::string& line, size_t count, size_t& rest)
+{
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (fields.size() < count) {
+        while (i < line.size() && IsBlank(line[i]))
+            i++;
+        if (i == line.size())
+            break;
+        size_t start = i;
+        while (i < line.size() && !IsBlank(line[i]))
+            i++;
+        fields.push_back(line.substr(start, i - start));
+    }
+    rest = i;
+    return fields;
+}
+
+bool IsCastlingField(const std::string& f)
+{
+    return f == "-" || (!f.empty() && f.size() <= 4 && f.find_first_not_of("KQkq") == std::string::npos);
+}
+
+bool IsEpField(const std::string& f)
+{
+    return f == "-" || (f.size() == 2 && f[0] >= 'a' && f[0] <= 'h' && (f[1] == '3' || f[1] == '6'));
+}
+
+bool IsNumber(const std::string& f) { return !f.empty() && f.find_first_not_of("0123456789") == std::string::npos; }
+
+// Operations "opcode operand ... ;": operands are blank-separated, a quoted one may hold blanks and
+// semicolons. Only "bm" and "am" are kept.
+void ParseOperations(const std::string& line, size_t i, EpdRecord& r)
+{
+    const size_t n = line.size();
+    while (i < n) {
+        while (i < n && (IsBlank(line[i]) || line[i] == ';'))
+            i++;
+        size_t start = i;
+        while (i < n && !IsBlank(line[i]) && line[i] != ';')
+            i++;
+        if (start == i)
+            break;
+        const std::string opcode = line.substr(start, i - start);
+        std::vector<std::string> operands;
+        while (i < n && line[i] != ';') {
+            if (IsBlank(line[i])) {
+                i++;
+            } else if (line[i] == '"') {
+                size_t close = line.find('"', i + 1);
+                close = close == std::string::npos ? n : close;
+                operands.push_back(line.substr(i + 1, close - i - 1));
+                i = close < n ? close + 1 : n;
+            } else {
+                start = i;
+                while (i < n && !IsBlank(line[i]) && line[i] != ';')
+                    i++;
+                operands.push_back(line.substr(start, i - start));
+            }
+        }
+        if (opcode == "bm") {
+            r.hasBm = true;
+            r.bm.insert(r.bm.end(), operands.begin(), operands.end());
+        } else if (opcode == "am") {
+            r.hasAm = true;
+            r.am.insert(r.am.end(), operands.begin(), operands.end());
+        }
+    }
+}
+
+// A line that is not a test position: the reason, or nullptr for a good one. The position is set up
+// in pos either way.
+const char* Problem(const std::string& line, EpdRecord& record, Position& pos)
+{
+    if (!ParseEpd(line, record))
+        return "not a position";
+    pos.SetFEN(record.fen.c_str());
+    if (!IsLegalSetup(pos))
+        return "not a legal position";
+    static MoveList legal;
+    GenAllMoves(pos, legal);
+    if (legal.count == 0)
+        return "no legal move";
+    if (!record.hasBm && !record.hasAm)
+        return "no bm or am operation";
+    return nullptr;
+}
+
+double Seconds(int64_t milliseconds) { return double(milliseconds) / 1000.0; }
+
+// Searches one position until the time limit, depth 63 or n judged finds in a row; returns whether
+// it counts as solved and its solution time t.
+bool Solve(const Position& game, const EpdRecord& record, int n, double& t)
+{
+    searchMode = ModeEpdTest;
+    stopFlag = StopNone;
+    nodes = qnodes = 0;
+    startTime = PlatformMilliseconds();
+    static Position root;
+    CopyPosition(root, game);
+    ClearHistory();
+    // So that the first iteration always completes: the input check waits for a best move.
+    bestPv.Clear();
+    t = Seconds(timeControl.hardLimit);
+    iterDepth = 1;
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    int found = 0, deepest = 0;
+    for (;;) {
+        const int d = iterDepth;
+        const int score = SearchRoot(root, alpha, beta, d);
+        if (stopFlag != StopNone)
+            break;
+        if (score > alpha)
+            bestPv = pvTable[0];
+        const bool yes = !bestPv.Empty() && IsSolution(record, bestPv.moves[0]);
+        const char* mark = "";
+        if (alpha < score && score < beta) {
+            alpha = score - ASPIRATION;
+            beta = score + ASPIRATION;
+        } else {
+            mark = score >= beta ? "!" : "?";
+            iterDepth--;
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+        }
+        if (yes) {
+            Highlight(true);
+            Out(" yes ");
+            Highlight(false);
+            // A failed iteration counts at the depth below, so its repetition counts again.
+            if (iterDepth > deepest) {
+                found++;
+                deepest = iterDepth;
+            }
+            if (found == 1)
+                t = Seconds(PlatformMilliseconds() - startTime);
+        } else {
+            Out("  no ");
+            t = Seconds(timeControl.hardLimit);
+            found = 0;
+        }
+        if (found >= n)
+            Highlight(true);
+        PrintThinking(root, d, score, mark);
+        Highlight(false);
+        if (found >= n)
+            break;
+        if (++iterDepth >= MAX_PLY)
+            break;
+    }
+    searchMode = ModeNone;
+    return found > 0;
+}
+
+}  // namespace
+
+bool ParseEpd(const std::string& line, EpdRecord& record)
+{
+    record = EpdRecord();
+    size_t rest;
+    std::vector<std::string> f = SplitFields(line, 6, rest);
+    if (f.size() < 4 || !IsPlacementText(f[0].c_str()) || (f[1] != "w" && f[1] != "b") || !IsCastlingField(f[2]) ||
+        !IsEpField(f[3]))
+        return false;
+    std::string counters = " 0 1";
+    if (f.size() == 6 && IsNumber(f[4]) && IsNumber(f[5])) {
+        counters = " " + f[4] + " " + f[5];
+    } else {
+        // The operations start right after the fourth field.
+        SplitFields(line, 4, rest);
+    }
+    record.fen = f[0] + " " + f[1] + " " + f[2] + " " + f[3] + counters;
+    ParseOperations(line, rest, record);
+    return true;
+}
+
+bool ReadWholeLine(FILE* file, std::string& line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = getc(file)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(char(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return any;
+}
+
+bool IsSolution(const EpdRecord& record, Move m)
+{
+    const std::vector<std::string>& moves = record.hasBm ? record.bm : record.am;
+    bool named = false;
+    for (const std::string& text : moves)
+        named = named || TextMatchesMove(text.c_str(), m);
+    return record.hasBm ? named : !named;
+}
+
+void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
+{
+    static Position saved;
+    CopyPosition(saved, game);
+    const TimeControl savedTime = timeControl;
+    const int32_t savedMargin = fixedMargin;
+    timeControl.softLimit = timeControl.hardLimit = milliseconds;
+    fixedMargin = 0;
+
+    int64_t total = 0, solved = 0, lineNumber = 0;
+    double sumSq = 0;
+    std::string line;
+    EpdRecord record;
+    static Position pos;
+    stopFlag = StopNone;
+    while (stopFlag != StopAbort && ReadWholeLine(file, line)) {
+        lineNumber++;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (const char* problem = Problem(line, record, pos)) {
+            OutF("line %" PRId64 " skipped: %s\n", lineNumber, problem);
+            continue;
+        }
+        game.SetFEN(record.fen.c_str());
+        Out(line.c_str());
+        Out("\n\n");
+        double t;
+        solved += Solve(game, record, n, t) ? 1 : 0;
+        total++;
+        OutF("\nScore: %" PRId64 " / ", solved);
+        OutF("%" PRId64 "\n", total);
+        sumSq += t * t;
+        OutF("<Sq. time> = %lf\n\n", sumSq / double(total));
+    }
+
+    CopyPosition(game, saved);
+    timeControl = savedTime;
+    fixedMargin = savedMargin;
+}
+
+void LoadPosition(Position& game, const char* fileName, int64_t k)
+{
+    FILE* file = fopen(fileName, "rb");
+    if (file == nullptr) {
+        OutF("Can't open file: %s\n", fileName);
+        return;
+    }
+    std::string line;
+    bool found = false;
+    for (int64_t i = 1; k >= 1 && ReadWholeLine(file, line); i++) {
+        if (i == k) {
+            found = true;
+            break;
+        }
+    }
+    fclose(file);
+    if (!found) {
+        Out("Incorrect line number\n");
+        return;
+    }
+    Out(line.c_str());
+    Out("\n");
+    EpdRecord record;
+    static Position pos;
+    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()) || !IsLegalSetup(pos)) {
+        Out("tellusererror Illegal position\n");
+        return;
+    }
+    game.SetFEN(record.fen.c_str());
+}
