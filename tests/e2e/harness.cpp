@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef QUELM_BINARY
@@ -239,6 +240,125 @@ RunResult RunPty(const std::string& input, const std::vector<std::string>& args)
     o.args = args;
     o.terminal = true;
     return RunQuelm(o);
+}
+
+Session::Session(const std::vector<std::string>& args, const std::string& cwd)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return;
+    RunOptions o;
+    o.args = args;
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        ExecChild(o, cwd.empty() ? std::filesystem::temp_directory_path().string() : cwd);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    inFd = inPipe[1];
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    SetNonBlocking(outFd);
+    SetNonBlocking(errFd);
+}
+
+Session::~Session()
+{
+    if (pid > 0 && !exited) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0)
+            close(fd);
+}
+
+void Session::Send(const std::string& text)
+{
+    size_t done = 0;
+    while (inFd >= 0 && done < text.size()) {
+        ssize_t put = write(inFd, text.data() + done, text.size() - done);
+        if (put > 0)
+            done += size_t(put);
+        else if (errno != EINTR && errno != EAGAIN)
+            break;
+        Pump(0);
+    }
+}
+
+// Reads what is there, waiting at most waitMs for something; false once nothing more can come.
+bool Session::Pump(int waitMs)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    poll(fds, 2, waitMs);
+    bool open = false;
+    char buf[65536];
+    for (int* fd : {&outFd, &errFd}) {
+        if (*fd < 0)
+            continue;
+        ssize_t got = read(*fd, buf, sizeof buf);
+        if (got > 0)
+            (fd == &outFd ? out : err).append(buf, size_t(got));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            close(*fd);
+            *fd = -1;
+        } else {
+            open = true;
+        }
+    }
+    if (!exited && pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+        exited = true;
+    return open;
+}
+
+bool Session::WaitFor(const std::string& text, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t at = out.find(text, cursor);
+        if (at != std::string::npos) {
+            cursor = at + text.size();
+            return true;
+        }
+        if (Clock::now() > deadline || !Pump(10))
+            return out.find(text, cursor) != std::string::npos;
+    }
+}
+
+RunResult Session::Finish(int timeoutMs)
+{
+    if (inFd >= 0) {
+        close(inFd);
+        inFd = -1;
+    }
+    RunResult r;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while ((outFd >= 0 || errFd >= 0 || !exited) && Clock::now() < deadline)
+        if (!Pump(10) && !exited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!exited) {
+        r.timedOut = true;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        exited = true;
+    }
+    r.out = out;
+    r.err = err;
+    if (WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    return r;
 }
 
 std::string AfterStartup(const std::string& out)

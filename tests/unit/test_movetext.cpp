@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "chess_fixture.h"
 
 namespace {
@@ -103,6 +105,96 @@ TEST(MoveText, Writing)
     EXPECT_STREQ(MoveToText(MakeMoveWord(B2, A1, BPAWN, WROOK, BROOK), buf), "b2a1r");
     EXPECT_STREQ(SquareText(NF, buf), "-");
     EXPECT_STREQ(SquareText(E4, buf), "e4");
+}
+
+// Spellings a test suite may use for a move, from its SAN: annotations, "0-0", "e8Q", a full
+// from-square, coordinate notation.
+std::vector<std::string> Spellings(Move m, const std::string& san)
+{
+    char coord[8], from[4];
+    MoveToText(m, coord);
+    SquareText(MoveFrom(m), from);
+    std::vector<std::string> texts = {san, san + "+", san + "#", san + "!?", coord};
+    if (san == "O-O" || san == "O-O-O")
+        texts.push_back(san == "O-O" ? "0-0" : "0-0-0");
+    const size_t eq = san.find('=');
+    if (eq != std::string::npos)
+        texts.push_back(san.substr(0, eq) + san.substr(eq + 1));
+    const std::string target = san.substr(eq != std::string::npos ? eq - 2 : san.size() - 2, 2);
+    const std::string capture = san.find('x') != std::string::npos ? "x" : "";
+    if (std::isupper(san[0]) && san[0] != 'O')
+        texts.push_back(san.substr(0, 1) + from + capture + target);
+    return texts;
+}
+
+// Every legal move of the conformance positions (every tenth one), in each spelling, fits its own
+// move and no other; with its disambiguation dropped ("Nd2" for "Nbd2") it still fits.
+TEST(SuiteMoveText, EverySpellingFitsItsMoveOnly)
+{
+    EnsureChessTables();
+    std::vector<ConformanceCase> cases = ReadConformance("san.txt");
+    ASSERT_GT(cases.size(), 1000u);
+    static Position pos;
+    int failures = 0;
+    for (size_t k = 0; k < cases.size() && failures < 5; k += 10) {
+        pos.SetInitial();
+        ASSERT_TRUE(PlayMoves(pos, cases[k].moves));
+        MoveList list;
+        GenAllMoves(pos, list);
+        char san[16];
+        for (int i = 0; i < list.Size(); i++) {
+            const Move m = list.Move(i);
+            const std::string s = MoveToSAN(m, list, san);
+            for (const std::string& text : Spellings(m, s))
+                for (int j = 0; j < list.Size(); j++)
+                    if (TextMatchesMove(text.c_str(), list.Move(j)) != (i == j) && ++failures <= 5)
+                        ADD_FAILURE() << cases[k].fen << ": \"" << text << "\" against move " << j;
+            if (std::isupper(s[0]) && s[0] != 'O') {
+                const std::string capture = s.find('x') != std::string::npos ? "x" : "";
+                const std::string bare = s.substr(0, 1) + capture + s.substr(s.size() - 2);
+                EXPECT_TRUE(TextMatchesMove(bare.c_str(), m)) << bare << " for " << s;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Texts that look close to a move but are not it.
+TEST(SuiteMoveText, NearMisses)
+{
+    const struct {
+        const char* fen;
+        const char* move;  // coordinate text of the engine's move
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "d5", false},  // a pawn without a file goes straight
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "exd5", true},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "ed5", true},
+        {"4k3/8/8/8/8/8/5P2/2B1K3 w - - 0 1", "f2f4", "Bf4", false},
+        {"4k3/8/8/8/8/8/5P2/2B1K3 w - - 0 1", "c1f4", "f4", false},
+        {"4k3/8/8/8/8/8/5P2/2B1K3 w - - 0 1", "c1f4", "Bc1-f4", true},
+        {"4k3/8/8/8/8/8/5P2/2B1K3 w - - 0 1", "c1f4", "Bd2f4", false},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", "e8", true},  // no piece letter: a queen
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", "e8", false},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", "e8N", true},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", "e8(N)", true},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", "e7e8Q", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "0-0-0", false},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1g1", true},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", "O-O", false},
+        {START_FEN, "g1f3", "Nf3;", false},
+        {START_FEN, "g1f3", "", false},
+        {START_FEN, "g1f3", "f3", false},
+        {START_FEN, "g1f3", "nf3", false},
+        {START_FEN, "g1f3", "Nf3 ", false},
+    };
+    for (const auto& c : cases) {
+        Position& pos = FreshPosition(c.fen);
+        const Move m = TextToMove(c.move, pos);
+        ASSERT_NE(m, 0u) << c.move;
+        EXPECT_EQ(TextMatchesMove(c.text, m), c.fits) << c.fen << " " << c.move << " \"" << c.text << "\"";
+    }
 }
 
 }  // namespace

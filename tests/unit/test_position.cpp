@@ -299,4 +299,36 @@ TEST(GameMoves, LongGameForgetsOnlyTheOldestMoves)
     EXPECT_EQ(FenOf(pos), "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 2999 1500");
 }
 
+// What the EPD runner, "load" and analysis accept as a position to search.
+TEST(Position, LegalSetUp)
+{
+    const struct {
+        const char* fen;
+        bool placement;  // 8 ranks of 8 squares
+        bool legal;  // one king each, the side not to move not in check
+    } cases[] = {
+        {START_FEN, true, true},
+        {"4k3/8/8/8/8/8/8/4K3 b - -", true, true},
+        {"4k3/8/8/8/8/8/8/4K2 w - -", false, false},  // a rank of 7 squares
+        {"4k3/8/8/8/8/8/8/4K3/8 w - -", false, false},  // 9 ranks
+        {"4k3/8/8/8/8/8/4K3 w - -", false, false},  // 7 ranks
+        {"4k3/8/8/8/8/8/8/4K1p2 w - -", false, false},  // 9 squares
+        {"4k3/8/8/8/8/8/8/4X3 w - -", false, false},
+        {"4k3/8/8/8/8/8/8/8 w - -", true, false},  // no white king
+        {"4k3/8/8/8/8/8/8/3KK3 w - -", true, false},  // two white kings
+        {"4k3/8/8/8/8/8/8/4R1K1 b - -", true, true},  // the side to move may be in check
+        {"4k3/8/8/8/8/8/8/4R1K1 w - -", true, false},
+        {"4k2R/8/8/8/8/8/8/4K3 w - -", true, false},  // the side not to move in check
+    };
+    static Position pos;
+    EnsureChessTables();
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlacementText(c.fen), c.placement) << c.fen;
+        if (!c.placement)
+            continue;
+        pos.SetFEN(c.fen);
+        EXPECT_EQ(IsLegalSetup(pos), c.legal) << c.fen;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,103 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "chess_fixture.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "tools/epd.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Only the position fields and the operands of "bm" and "am" count; quotes hide what they hold.
+TEST(Epd, LineParts)
+{
+    const struct {
+        const char* line;
+        bool position;
+        const char* fen;
+        bool hasBm, hasAm;
+        Texts bm, am;
+    } cases[] = {
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - bm Qg6; id \"WAC.001\";", true,
+            "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", true, false, {"Qg6"}, {}},
+        {"8/8/8/8/8/8/8/K6k b - e3 bm Kg2 Kh2;am Kg1", true, "8/8/8/8/8/8/8/K6k b - e3 0 1", true, true, {"Kg2", "Kh2"},
+            {"Kg1"}},
+        {"8/8/8/8/8/8/8/K6k w - - 12 40 bm Kb2;", true, "8/8/8/8/8/8/8/K6k w - - 12 40", true, false, {"Kb2"}, {}},
+        {"8/8/8/8/8/8/8/K6k w - -\tc0 \"am Kb1; bm Ka2\"; id \"Hamburg\"; xbm Kb2; bmx Ka2;", true,
+            "8/8/8/8/8/8/8/K6k w - - 0 1", false, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k w - - bm;", true, "8/8/8/8/8/8/8/K6k w - - 0 1", true, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k w KQkq -", true, "8/8/8/8/8/8/8/K6k w KQkq - 0 1", false, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k w - bm Kb2;", false, "", false, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k x - - bm Kb2;", false, "", false, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k w KX - bm Kb2;", false, "", false, false, {}, {}},
+        {"8/8/8/8/8/8/8/K6k w - e4 bm Kb2;", false, "", false, false, {}, {}},
+        {"8/8/8/8/8/8/K6k w - - bm Kb2;", false, "", false, false, {}, {}},
+        {"", false, "", false, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EpdRecord r;
+        ASSERT_EQ(ParseEpd(c.line, r), c.position);
+        if (!c.position)
+            continue;
+        EXPECT_EQ(r.fen, c.fen);
+        EXPECT_EQ(r.hasBm, c.hasBm);
+        EXPECT_EQ(r.hasAm, c.hasAm);
+        EXPECT_EQ(r.bm, c.bm);
+        EXPECT_EQ(r.am, c.am);
+    }
+}
+
+TEST(Epd, WholeLinesWithoutTheirEnds)
+{
+    const std::string longLine(70000, 'x');
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    const std::string text = "a\r\n\r\n" + longLine + "\nb\r\rc\r";
+    fwrite(text.data(), 1, text.size(), f);
+    rewind(f);
+    Texts lines;
+    for (std::string line; ReadWholeLine(f, line);)
+        lines.push_back(line);
+    fclose(f);
+    EXPECT_EQ(lines, (Texts {"a", "", longLine, "b\r\rc"}));
+}
+
+// The runner leaves the game position, its history and the time limits as they were.
+TEST(Epd, RunnerRestoresPositionAndLimits)
+{
+    EnsureChessTables();
+    if (transTable.entries == nullptr)
+        CaptureStdout([] { InitHash(); });
+    static Position game;
+    game.SetInitial();
+    ASSERT_TRUE(PlayMoves(game, {"e4", "e5", "Nf3"}));
+    const std::string before = FenOf(game);
+    timeControl = {1234, 5678, 90};
+    fixedMargin = 17;
+
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    // Mate in one, found at every depth: the runner leaves it after three iterations.
+    fputs("6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n", f);
+    rewind(f);
+    const std::string out = CaptureStdout([&] { RunEpdTest(game, f, 100, 3); });
+    fclose(f);
+    EXPECT_NE(out.find("Score: 1 / 1\n"), std::string::npos) << out;
+    EXPECT_EQ(FenOf(game), before);
+    EXPECT_EQ(game.m_undoCnt, 3);
+    EXPECT_EQ(timeControl.softLimit, 1234);
+    EXPECT_EQ(timeControl.hardLimit, 5678);
+    EXPECT_EQ(timeControl.increment, 90);
+    EXPECT_EQ(fixedMargin, 17);
+    timeControl = {2000, 2000, 0};
+    fixedMargin = 0;
+}
+
+}  // namespace
