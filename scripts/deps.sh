@@ -7,7 +7,8 @@ packages=(
     libgtest-dev                             # GoogleTest sources, built for each variant
     libbenchmark-dev                         # Google Benchmark (release benchmarks)
     clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
-    stockfish                                # opponent and yardstick in the benchmarks
+    stockfish toga2                          # opponents and yardsticks in the benchmarks
+    xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
 )
 
 missing=()
