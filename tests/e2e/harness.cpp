@@ -242,7 +242,7 @@ RunResult RunPty(const std::string& input, const std::vector<std::string>& args)
     return RunQuelm(o);
 }
 
-Session::Session(const std::vector<std::string>& args, const std::string& cwd)
+Session::Session(const std::vector<std::string>& args, const std::string& cwd, const std::string& binary)
 {
     signal(SIGPIPE, SIG_IGN);
     int inPipe[2], outPipe[2], errPipe[2];
@@ -250,6 +250,7 @@ Session::Session(const std::vector<std::string>& args, const std::string& cwd)
         return;
     RunOptions o;
     o.args = args;
+    o.binary = binary;
     pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -331,6 +332,24 @@ bool Session::WaitFor(const std::string& text, int timeoutMs)
         }
         if (Clock::now() > deadline || !Pump(10))
             return out.find(text, cursor) != std::string::npos;
+    }
+}
+
+std::string Session::WaitForLine(const std::string& prefix, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (size_t at = out.find(prefix, cursor); at != std::string::npos; at = out.find(prefix, at + 1)) {
+            const size_t end = out.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            if (at == 0 || out[at - 1] == '\n') {
+                cursor = end + 1;
+                return out.substr(at, end - at);
+            }
+        }
+        if (Clock::now() > deadline || !Pump(10))
+            return "";
     }
 }
 

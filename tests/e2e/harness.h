@@ -35,7 +35,9 @@ RunResult RunPty(const std::string& input, const std::vector<std::string>& args 
 // The process is killed when the session ends, if it is still running.
 class Session {
 public:
-    explicit Session(const std::vector<std::string>& args = {}, const std::string& cwd = "");
+    // binary as in RunOptions: empty for the quelm under test.
+    explicit Session(
+        const std::vector<std::string>& args = {}, const std::string& cwd = "", const std::string& binary = "");
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -45,6 +47,8 @@ public:
     // Waits until the text appears in the output after the last text waited for; false when the
     // program ends or the time runs out first. The text found becomes the new starting point.
     bool WaitFor(const std::string& text, int timeoutMs = 60000);
+    // The same for a whole line that begins with the prefix; the line, without its end, or "".
+    std::string WaitForLine(const std::string& prefix, int timeoutMs = 60000);
     // Everything printed so far.
     const std::string& Output() const { return out; }
     // What was printed after the last text waited for, up to now.
