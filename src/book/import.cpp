@@ -57,7 +57,7 @@ private:
     size_t ReadTag(const std::string& s, size_t i);
     void Begin();
     bool SetUp();
-    void Skip(const char* why, const char* text, size_t length);
+    void Skip(const char* why);
 
     const int32_t maxPly;
     const int colours;
@@ -229,11 +229,11 @@ bool PgnReader::SetUp()
     return true;
 }
 
-void PgnReader::Skip(const char* why, const char* text, size_t length)
+// Reports the game once; its further moves are passed over.
+void PgnReader::Skip(const char* why)
 {
     skipping = true;
-    int shown = length > 40 ? 40 : int(length);
-    OutF("game %d, line %d: %s %.*s, rest of the game skipped\n", games, lineNumber, why, shown, text);
+    OutF("game %d, line %d: %s\n", games, lineNumber, why);
 }
 
 void PgnReader::MoveToken(const char* text, size_t length)
@@ -244,7 +244,7 @@ void PgnReader::MoveToken(const char* text, size_t length)
     if (skipping || moves >= PGN_GAME_MOVES)
         return;
     if (!ready && !SetUp()) {
-        Skip(hasFen ? "unusable FEN before" : "SetUp without FEN before", text, length);
+        Skip(hasFen ? "unusable FEN, game skipped" : "SetUp without FEN, game skipped");
         return;
     }
     Position& pos = book.scratch;
@@ -252,7 +252,8 @@ void PgnReader::MoveToken(const char* text, size_t length)
         return;
     const Move m = PgnTextToMove(text, length, pos);
     if (m == 0) {
-        Skip("no legal move", text, length);
+        const std::string shown(text, length > 40 ? 40 : length);
+        Skip(("no legal move " + shown + ", rest of the game skipped").c_str());
         return;
     }
     pos.MakeMove(m);
