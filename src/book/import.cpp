@@ -327,14 +327,21 @@ Move PgnTextToMove(const char* text, size_t length, const Position& pos)
     else if (strcmp(word, "0-0-0") == 0)
         strcpy(word, "O-O-O");
 
+    // Both notations end in the to-square (but for a promotion letter), so only moves to the last square
+    // named in the word can match; castling names no square.
+    int to = NF;
+    for (size_t i = length - 1; i > 0 && to == NF; i--)
+        if (word[i] >= '1' && word[i] <= '8' && word[i - 1] >= 'a' && word[i - 1] <= 'h')
+            to = (word[i - 1] - 'a') + 8 * ('8' - word[i]);
+
     MoveList list;
     GenAllMoves(pos, list);
     char buf[16];
     for (int i = 0; i < list.Size(); i++)
-        if (strcmp(word, MoveToText(list.Move(i), buf)) == 0)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToText(list.Move(i), buf)) == 0)
             return list.Move(i);
     for (int i = 0; i < list.Size(); i++)
-        if (strcmp(word, MoveToSAN(list.Move(i), list, buf)) == 0)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToSAN(list.Move(i), list, buf)) == 0)
             return list.Move(i);
     return 0;
 }
