@@ -111,3 +111,27 @@ TEST(BookCommands, SessionAndLog)
 }
 
 }  // namespace
+
+namespace {
+
+// A book move is played without a search: its thinking line, then the move; under UCI the move alone.
+TEST(BookMoves, PlayedInsteadOfASearch)
+{
+    TempDir dir;
+    dir.Write("book.txt", "e2e4 e7e5\n");
+    RunOptions o;
+    o.cwd = dir.Path();
+    o.input = "xboard\nnew\ngo\nquit\n";
+    RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    const std::string expected = "\n" + START_FEN_LINE + "\n 0 0 0 0      (e4 100%)\n\nmove e2e4\n\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+
+    o.input = "uci\nposition startpos\ngo wtime 60000 btime 60000\nquit\n";
+    r = RunQuelm(o);
+    ExpectCleanExit(r);
+    EXPECT_NE(r.out.find("uciok\n\nbestmove e2e4\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("info "), std::string::npos) << r.out;
+}
+
+}  // namespace
