@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
     stockfish toga2                          # opponents and yardsticks in the benchmarks
     xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
+    pgn-extract                              # its eco.pgn: test data and the book of make run
 )
 
 missing=()

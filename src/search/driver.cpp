@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "book/probe.h"
 #include "chess/movetext.h"
 #include "frontend/output.h"
 #include "frontend/thinking.h"
@@ -74,6 +75,8 @@ void Think(Position& game)
     bestPv.Clear();
     MoveList& legal = moveLists[0];
     GenAllMoves(game, legal);
+    // Played if a stop ever came before an iteration finished, which the input check rules out.
+    const Move fallback = legal.count > 0 ? legal.entries[0].move : 0;
     if (legal.count == 0) {
         const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
                             : game.m_side == BLACK ? "1-0 {White mates}"
@@ -105,8 +108,12 @@ void Think(Position& game)
 
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     Move move = 0;
+    std::string bookText;
+    move = BookProbe(root, bookText);
+    if (move != 0)
+        PrintBookMoveLine(bookText);
     iterDepth = 1;
-    for (;;) {
+    for (bool searching = move == 0; searching;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
         if (stopFlag == StopMove)
@@ -137,10 +144,11 @@ void Think(Position& game)
         if (iterDepth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         iterDepth++;
-        if (end || iterDepth >= MAX_PLY || iterDepth > maxDepth)
-            break;
+        searching = !end && iterDepth < MAX_PLY && iterDepth <= maxDepth;
     }
     searchMode = ModeNone;
+    if (move == 0)
+        move = fallback;
 
     char text[16];
     MoveToText(move, text);
