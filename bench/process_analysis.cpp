@@ -2,11 +2,12 @@
 // positions, quelm ("analyze" under xboard) beside Debian's stockfish and toga2 ("go infinite").
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "engine_process.h"
 #include "harness.h"
 
 namespace {
@@ -28,6 +29,20 @@ std::string Program(const std::string& name)
     return "";
 }
 
+// Everything the engine prints for the given time, read as it comes so that it never waits on a
+// full pipe.
+std::vector<std::string> ReadFor(EngineProcess& e, int milliseconds)
+{
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+        if (std::optional<std::string> line = e.ReadLine(left > 0 ? left : 1))
+            lines.push_back(*line);
+    }
+    return lines;
+}
+
 // The last number after the word in the line, or -1.
 double Field(const std::string& line, const std::string& word)
 {
@@ -38,15 +53,13 @@ double Field(const std::string& line, const std::string& word)
 // quelm's rate from its last xboard thinking line within the time: nodes over centiseconds.
 double QuelmRate(const char* fen)
 {
-    Session s;
-    s.Send(std::string("xboard\nsetboard ") + fen + "\nanalyze\n");
-    std::this_thread::sleep_for(std::chrono::seconds(SECONDS));
-    s.Send("exit\nquit\n");
-    RunResult r = s.Finish(10000);
+    EngineProcess e;
+    e.Send(std::string("xboard\nsetboard ") + fen + "\nanalyze\n");
+    const std::vector<std::string> lines = ReadFor(e, SECONDS * 1000);
+    e.Send("exit\nquit\n");
+    e.Wait(10000);
     double rate = -1;
-    size_t from = 0;
-    for (size_t end; (end = r.out.find('\n', from)) != std::string::npos; from = end + 1) {
-        const std::string line = r.out.substr(from, end - from);
+    for (const std::string& line : lines) {
         long depth, centiseconds, count;
         int score;
         if (sscanf(line.c_str(), " %ld %d %ld %ld", &depth, &score, &centiseconds, &count) == 4 && centiseconds > 0 &&
@@ -61,21 +74,18 @@ double UciRate(const std::string& binary, const char* fen)
 {
     if (binary.empty())
         return -1;
-    Session s({}, "", binary);
-    s.Send("uci\nisready\n");
-    if (!s.WaitFor("readyok", 10000))
+    EngineProcess e({}, binary);
+    e.Send("uci\nisready\n");
+    if (!e.WaitFor("readyok", 10000))
         return -1;
-    s.Send(std::string("position fen ") + fen + "\ngo infinite\n");
-    std::this_thread::sleep_for(std::chrono::seconds(SECONDS));
-    s.Send("stop\n");
-    s.WaitFor("bestmove", 10000);
-    s.Send("quit\n");
-    RunResult r = s.Finish(10000);
-    const size_t stop = r.out.rfind("bestmove");
+    e.Send(std::string("position fen ") + fen + "\ngo infinite\n");
+    const std::vector<std::string> lines = ReadFor(e, SECONDS * 1000);
+    e.Send("stop\n");
+    e.WaitFor("bestmove", 10000);
+    e.Send("quit\n");
+    e.Wait(10000);
     double rate = -1;
-    size_t from = 0;
-    for (size_t end; (end = r.out.find('\n', from)) != std::string::npos && end < stop; from = end + 1) {
-        const std::string line = r.out.substr(from, end - from);
+    for (const std::string& line : lines) {
         if (line.rfind("info", 0) == 0 && Field(line, "nps") >= 0)
             rate = Field(line, "nps");
     }

@@ -11,6 +11,7 @@
 #include "chess/bitboards.h"
 #include "chess/movetext.h"
 #include "chess/position.h"
+#include "engine_process.h"
 #include "harness.h"
 #include "tools/epd.h"
 
@@ -58,18 +59,15 @@ struct Result {
 Result RunUci(const std::string& binary, const Suite& suite, int milliseconds)
 {
     Result result;
-    Session s({}, "", binary);
-    s.Send("uci\n");
-    if (!s.WaitFor("uciok", 10000))
-        return result;
-    s.Send("isready\n");
-    if (!s.WaitFor("readyok", 10000))
+    EngineProcess e({}, binary);
+    e.Send("uci\nisready\n");
+    if (!e.WaitFor("readyok", 10000))
         return result;
     result.solved = 0;
     static thread_local Position pos;
     for (const EpdRecord& r : suite.records) {
-        s.Send("position fen " + r.fen + "\ngo movetime " + std::to_string(milliseconds) + "\n");
-        std::string line = s.WaitForLine("bestmove ", milliseconds + 30000);
+        e.Send("position fen " + r.fen + "\ngo movetime " + std::to_string(milliseconds) + "\n");
+        const std::string line = e.WaitFor("bestmove ", milliseconds + 30000).value_or("");
         std::string move = line.size() > 9 ? line.substr(9, line.find(' ', 9) - 9) : "";
         while (!move.empty() && (move.back() == '\r' || move.back() == ' '))
             move.pop_back();
@@ -79,8 +77,8 @@ Result RunUci(const std::string& binary, const Suite& suite, int milliseconds)
         result.each.push_back(ok);
         result.solved += ok;
     }
-    s.Send("quit\n");
-    s.Finish(10000);
+    e.Send("quit\n");
+    e.Wait(10000);
     return result;
 }
 
@@ -88,17 +86,17 @@ Result RunUci(const std::string& binary, const Suite& suite, int milliseconds)
 Result RunEpdTest(const std::string& path, double seconds, size_t positions)
 {
     Result result;
-    Session s;
-    s.Send("xboard\nepdtest " + path + " " + std::to_string(seconds) + "\n");
+    EngineProcess e;
+    e.Send("xboard\nepdtest " + path + " " + std::to_string(seconds) + "\n");
     std::string score;
     for (size_t i = 0; i < positions; i++) {
-        score = s.WaitForLine("Score: ", int(seconds * 1000) + 60000);
+        score = e.WaitFor("Score: ", int(seconds * 1000) + 60000).value_or("");
         if (score.empty())
             return result;
     }
     result.solved = std::stoi(score.substr(7));
-    s.Send("quit\n");
-    s.Finish(10000);
+    e.Send("quit\n");
+    e.Wait(10000);
     return result;
 }
 
@@ -124,9 +122,8 @@ int main()
         std::vector<std::future<Result>> runs;
         runs.push_back(std::async(std::launch::async, [&] { return RunEpdTest(path, ms / 1000.0, 300); }));
         for (const auto& [name, binary] : uciEngines)
-            runs.push_back(std::async(std::launch::async, [&, b = binary] {
-                return b.empty() ? Result() : RunUci(b, suite, ms);
-            }));
+            runs.push_back(std::async(
+                std::launch::async, [&, b = binary] { return b.empty() ? Result() : RunUci(b, suite, ms); }));
         for (size_t i = 0; i < runs.size(); i++)
             table[i].push_back(runs[i].get());
     }
@@ -136,15 +133,15 @@ int main()
         printf("%-24s %10s %10s\n", uciEngines[i].first.c_str(), cell(table[i + 1][0]).c_str(),
             cell(table[i + 1][1]).c_str());
 
-    // Where quelm falls short at 1 s: the positions both other engines solve and it does not.
-    const Result& q = table[1][0];
-    const Result& t = table[2][0];
-    const Result& f = table[3][0];
-    if (q.solved >= 0 && t.solved >= 0 && f.solved >= 0) {
-        printf("missed by quelm at 1 s, solved by toga2 and stockfish:");
-        for (size_t i = 0; i < suite.records.size(); i++)
-            if (!q.each[i] && t.each[i] && f.each[i])
-                printf(" %s", suite.ids[i].c_str());
+    // What each engine misses at 1 s.
+    for (size_t i = 0; i < uciEngines.size(); i++) {
+        const Result& r = table[i + 1][0];
+        if (r.solved < 0)
+            continue;
+        printf("missed at 1 s by %s:", uciEngines[i].first.c_str());
+        for (size_t k = 0; k < suite.records.size(); k++)
+            if (!r.each[k])
+                printf(" %s", suite.ids[k].substr(4).c_str());
         printf("\n");
     }
     return 0;

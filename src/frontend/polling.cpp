@@ -76,6 +76,8 @@ void Restart(std::initializer_list<const char*> lines)
         commandQueue.emplace_back(l);
 }
 
+// Analysis: a move, a take-back, "new" or "setboard" ends this analysis and leaves the lines that
+// make the change and analyse again; a few lines are answered at once; the rest is dropped.
 void Analysis(const char* line)
 {
     // An impossible position has no moves to look for.

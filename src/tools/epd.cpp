@@ -179,7 +179,8 @@ bool ParseEpd(const std::string& line, EpdRecord& record)
     if (f.size() < 4 || !IsPlacementText(f[0].c_str()) || (f[1] != "w" && f[1] != "b") || !IsCastlingField(f[2]) ||
         !IsEpField(f[3]))
         return false;
-    std::string counters = " 0 1";
+    // Without counters the position starts its game: no half-moves, ply 0 whoever is to move.
+    std::string counters;
     if (f.size() == 6 && IsNumber(f[4]) && IsNumber(f[5])) {
         counters = " " + f[4] + " " + f[5];
     } else {

@@ -31,42 +31,6 @@ RunResult RunPipe(const std::string& input, const std::vector<std::string>& args
 // Standard input and output a terminal: prompt, hash lines and highlight escapes.
 RunResult RunPty(const std::string& input, const std::vector<std::string>& args = {});
 
-// A quelm on pipes that a test talks to step by step: it writes, waits for an answer, writes again.
-// The process is killed when the session ends, if it is still running.
-class Session {
-public:
-    // binary as in RunOptions: empty for the quelm under test.
-    explicit Session(
-        const std::vector<std::string>& args = {}, const std::string& cwd = "", const std::string& binary = "");
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // Writes the text in one write.
-    void Send(const std::string& text);
-    // Waits until the text appears in the output after the last text waited for; false when the
-    // program ends or the time runs out first. The text found becomes the new starting point.
-    bool WaitFor(const std::string& text, int timeoutMs = 60000);
-    // The same for a whole line that begins with the prefix; the line, without its end, or "".
-    std::string WaitForLine(const std::string& prefix, int timeoutMs = 60000);
-    // Everything printed so far.
-    const std::string& Output() const { return out; }
-    // What was printed after the last text waited for, up to now.
-    std::string Pending() const { return out.substr(cursor); }
-    // Closes the input and waits for the end: the exit status (as RunResult's), with the rest of
-    // the output and standard error.
-    RunResult Finish(int timeoutMs = 60000);
-
-private:
-    bool Pump(int waitMs);
-    int pid = -1;
-    int inFd = -1, outFd = -1, errFd = -1;
-    std::string out, err;
-    size_t cursor = 0;
-    bool exited = false;
-    int status = 0;
-};
-
 // The quelm under test: $QUELM_BINARY, else the one this build made.
 std::string QuelmBinary();
 // A path below tests/data.

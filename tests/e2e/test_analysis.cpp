@@ -10,23 +10,23 @@ const std::string ITALIAN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R
 const std::string AFTER_BB5 = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3";
 const std::string AFTER_BC4 = "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3";
 const std::string AFTER_NF6 = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+const std::string AFTER_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
 const std::string ENDGAME = "8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1";
 const std::string KBK = "8/8/8/8/8/2k5/8/KB6 w - - 0 1";
 const std::string KBK_AFTER_BC2 = "8/8/8/8/8/2k5/2B5/K7 b - - 1 1";
 const std::string MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
 
-// How each analysis begins under xboard: an empty line, the position, an empty line.
-std::string Restart(const std::string& fen) { return "\n" + fen + "\n\n"; }
-
 bool PrintsMove(const std::string& out) { return out.find("\nmove ") != std::string::npos; }
 
-// Moves, take-backs (two in one write), new positions and a reset during an analysis: each restarts
-// it on the right position, "ping" is answered while it runs, and nothing is ever played.
+// Moves and take-backs (two in one write), new positions and a reset during an analysis: each restarts
+// it on the right position (the position line it prints), "ping" is answered while it runs, and
+// nothing is ever played.
 TEST(Analysis, FollowsEveryChangeUnderXboard)
 {
-    Session s;
-    s.Send("xboard\nforce\nsetboard " + ITALIAN + "\nanalyze\n");
-    ASSERT_TRUE(s.WaitFor(Restart(ITALIAN)));
+    Conversation c;
+    c.Send("xboard\nforce\nsetboard " + ITALIAN + "\nanalyze\n");
+    ASSERT_TRUE(c.Expect(ITALIAN));
     const struct {
         std::string input;
         std::vector<std::string> restarts;
@@ -40,24 +40,23 @@ TEST(Analysis, FollowsEveryChangeUnderXboard)
         {"setboard " + ENDGAME + "\n", {ENDGAME}},
         {"remove\n", {ENDGAME}},  // nothing to take back
         {"new\n", {START}},
+        {"e2e4\ne7e5\n", {AFTER_E4, AFTER_E5}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.input);
         // The analysis has shown its first iteration, so the line is read by the search.
-        ASSERT_TRUE(s.WaitFor("\t"));
-        s.Send(step.input);
+        ASSERT_TRUE(c.Thinking());
+        c.Send(step.input);
         for (const std::string& fen : step.restarts)
-            ASSERT_TRUE(s.WaitFor(Restart(fen))) << s.Pending();
+            ASSERT_TRUE(c.Expect(fen)) << c.seen;
     }
-    s.Send("ping 7\n");
-    ASSERT_TRUE(s.WaitFor("pong 7\n"));
-    // Still analysing after the answer: the next thinking line comes before anything else.
-    s.Send("exit\nfen\n");
-    ASSERT_TRUE(s.WaitFor(START + "\n"));
-    RunResult r = s.Finish();
-    ExpectCleanExit(r);
-    EXPECT_FALSE(PrintsMove(r.out));
-    EXPECT_EQ(r.out.find("Unknown command"), std::string::npos);
+    c.Send("ping 7\n");
+    ASSERT_TRUE(c.Expect("pong 7"));
+    c.Send("exit\nfen\n");
+    ASSERT_TRUE(c.Expect(AFTER_E5));
+    c.ExpectCleanEnd();
+    EXPECT_FALSE(PrintsMove(c.seen));
+    EXPECT_EQ(c.seen.find("Unknown command"), std::string::npos);
 }
 
 // With nothing left to search (a material draw, a mated side) the analysis still takes its input
@@ -73,41 +72,40 @@ TEST(Analysis, StaysAfterDepth63)
         {MATED, "new\n", START},
         {KBK, "setboard " + MATED + "\n", MATED},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen + " then " + c.input);
-        Session s;
-        s.Send("xboard\nnew\nsetboard " + c.fen + "\nanalyze\n");
-        ASSERT_TRUE(s.WaitFor(Restart(c.fen)));
-        ASSERT_TRUE(s.WaitFor("\n 63 "));
-        s.Send("ping 1\nisready\n");
-        ASSERT_TRUE(s.WaitFor("pong 1\nreadyok\n"));
-        s.Send(c.input);
-        ASSERT_TRUE(s.WaitFor(Restart(c.restart))) << s.Pending();
-        s.Send("ping 2\n");
-        ASSERT_TRUE(s.WaitFor("pong 2\n"));
-        s.Send("exit\nisready\n");
-        ASSERT_TRUE(s.WaitFor("readyok\n"));
-        RunResult r = s.Finish();
-        ExpectCleanExit(r);
-        EXPECT_FALSE(PrintsMove(r.out));
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.fen + " then " + t.input);
+        Conversation c;
+        c.Send("xboard\nnew\nsetboard " + t.fen + "\nanalyze\n");
+        ASSERT_TRUE(c.Expect(t.fen));
+        ASSERT_TRUE(c.Expect(" 63 "));
+        c.Send("ping 1\nisready\n");
+        ASSERT_TRUE(c.Expect("pong 1"));
+        ASSERT_TRUE(c.Expect("readyok"));
+        c.Send(t.input);
+        ASSERT_TRUE(c.Expect(t.restart)) << c.seen;
+        c.Send("ping 2\n");
+        ASSERT_TRUE(c.Expect("pong 2"));
+        c.Send("exit\nisready\n");
+        ASSERT_TRUE(c.Expect("readyok"));
+        c.ExpectCleanEnd();
+        EXPECT_FALSE(PrintsMove(c.seen));
     }
 }
 
 // A position the search cannot work on is not searched, and the analysis still follows the input.
 TEST(Analysis, ImpossiblePositionWaitsForTheNextOne)
 {
-    Session s;
-    s.Send("xboard\nsetboard 8/8/8/8/8/8/8/K7 w - - 0 1\nanalyze\n");
-    ASSERT_TRUE(s.WaitFor(Restart("8/8/8/8/8/8/8/K7 w - - 0 1")));
-    s.Send("a1a2\nping 3\nsetboard " + KBK + "\n");
-    ASSERT_TRUE(s.WaitFor("pong 3\n"));
-    ASSERT_TRUE(s.WaitFor(Restart(KBK)));
-    s.Send("exit\n");
-    RunResult r = s.Finish();
-    ExpectCleanExit(r);
-    const size_t impossible = r.out.find(Restart("8/8/8/8/8/8/8/K7 w - - 0 1")), next = r.out.find(Restart(KBK));
-    ASSERT_LT(impossible, next);
-    EXPECT_EQ(r.out.substr(impossible, next - impossible).find('\t'), std::string::npos);
+    const std::string kingless = "8/8/8/8/8/8/8/K7 w - - 0 1";
+    Conversation c;
+    c.Send("xboard\nsetboard " + kingless + "\nanalyze\n");
+    ASSERT_TRUE(c.Expect(kingless));
+    const size_t from = c.seen.size();
+    c.Send("a1a2\nping 3\nsetboard " + KBK + "\n");
+    ASSERT_TRUE(c.Expect("pong 3"));
+    ASSERT_TRUE(c.Expect(KBK));
+    EXPECT_EQ(c.seen.find('\t', from), std::string::npos);
+    c.Send("exit\n");
+    c.ExpectCleanEnd();
 }
 
 // Closing the input ends the engine, while it searches and while it waits with nothing to search.

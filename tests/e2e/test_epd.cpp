@@ -25,23 +25,25 @@ std::string MaskTime(std::string line)
     return line;
 }
 
-// Runs "epdtest" with the input kept open, so that the end of input does not stop it, then quits.
+// Runs "epdtest" with the input kept open, so that the end of input does not stop it, until the
+// given score line and the time line after it; then quits. What it printed after the feature line.
 std::string EpdTest(const std::string& arguments, const std::string& last)
 {
-    Session s;
-    s.Send("xboard\nepdtest " + arguments + "\n");
-    EXPECT_TRUE(s.WaitFor(last));
-    s.Send("quit\n");
-    RunResult r = s.Finish();
-    ExpectCleanExit(r);
-    return r.out.substr(r.out.find("done=1\n\n") + 8);
+    Conversation c;
+    c.Send("xboard\nepdtest " + arguments + "\n");
+    EXPECT_TRUE(c.Expect(last));
+    EXPECT_TRUE(c.Expect("<Sq. time> = "));
+    c.Send("quit\n");
+    c.ExpectCleanEnd();
+    const size_t start = c.seen.find("done=1\n\n");
+    return start == std::string::npos ? "" : c.seen.substr(start + 8);
 }
 
 // Long line, CR LF, blank and comment lines, impossible positions, a mated one, an "am" line, a line
 // without "bm" or "am", and a "bm" against a move whose text is in the placement.
 TEST(EpdTest, CasesFile)
 {
-    const std::string out = EpdTest(TestData("epd/cases.epd") + " 0.5", "Score: 2 / 3\n<Sq. time> = ");
+    const std::string out = EpdTest(TestData("epd/cases.epd") + " 0.5", "Score: 2 / 3");
     const std::string pad = [] {
         std::string p;
         for (int i = 0; i < 60; i++)
@@ -94,15 +96,15 @@ TEST(EpdTest, CasesFile)
 // position before must not let the input check stop it early.
 TEST(EpdTest, FirstIterationOfEveryPosition)
 {
-    Session s;
-    s.Send("xboard\nepdtest " + TestData("epd/wac.epd") + " 0\n");
-    ASSERT_TRUE(s.WaitFor("WAC.300"));
-    ASSERT_TRUE(s.WaitFor("<Sq. time> = "));
-    s.Send("quit\n");
-    RunResult r = s.Finish();
+    Conversation c;
+    c.Send("xboard\nepdtest " + TestData("epd/wac.epd") + " 0\n");
+    for (int i = 0; i < 300; i++)
+        ASSERT_TRUE(c.Expect("Score: "));
+    c.Send("quit\n");
+    c.ExpectCleanEnd();
     int positions = 0, firstIterations = 0;
     std::string last;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : Lines(c.seen)) {
         positions += line.find("; id \"WAC.") != std::string::npos;
         firstIterations += IsJudgement(line) && line.substr(5, 3) == "  1";
         if (line.rfind("Score: ", 0) == 0)
@@ -114,27 +116,25 @@ TEST(EpdTest, FirstIterationOfEveryPosition)
 }
 
 // "isready" is answered while the test runs, "exit" ends it after the position it stops (which is
-// counted), and the game position and time limits are those from before.
+// counted), and the game position is the one from before.
 TEST(EpdTest, InputDuringTheRun)
 {
     // Never solved: each position would take the whole minute.
     TempDir dir;
     const std::string trap = "1b3r2/8/8/7R/k7/2K5/1P6/2B5 w - - bm Rh4+;\n";
     dir.Write("trap.epd", trap + trap);
-    Session s;
-    s.Send("xboard\nforce\ne2e4\nst 30\nepdtest " + dir.File("trap.epd") + " 60\n");
-    ASSERT_TRUE(s.WaitFor(trap));
-    ASSERT_TRUE(s.WaitFor("\t"));
-    s.Send("isready\n");
-    ASSERT_TRUE(s.WaitFor("readyok\n"));
-    s.Send("exit\nfen\n");
-    ASSERT_TRUE(s.WaitFor("Score: "));
-    ASSERT_TRUE(s.WaitFor("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"));
-    s.Send("quit\n");
-    RunResult r = s.Finish();
-    ExpectCleanExit(r);
-    EXPECT_NE(r.out.find("Score: 0 / 1\n"), std::string::npos);
-    EXPECT_EQ(r.out.find(trap + "\n"), r.out.rfind(trap + "\n"));
+    Conversation c;
+    c.Send("xboard\nforce\ne2e4\nst 30\nepdtest " + dir.File("trap.epd") + " 60\n");
+    ASSERT_TRUE(c.Expect(trap.substr(0, trap.size() - 1)));
+    ASSERT_TRUE(c.Thinking());
+    c.Send("isready\n");
+    ASSERT_TRUE(c.Expect("readyok"));
+    c.Send("exit\nfen\n");
+    EXPECT_EQ(c.Expect("Score: "), "Score: 0 / 1");
+    ASSERT_TRUE(c.Expect("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
+    c.Send("quit\n");
+    c.ExpectCleanEnd();
+    EXPECT_EQ(c.seen.find(trap), c.seen.rfind(trap));
 }
 
 TEST(EpdTest, Arguments)
