@@ -12,6 +12,9 @@ xboard=$(command -v xboard || echo /usr/games/xboard)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# xboard takes "not found" in an engine's first lines for a failed start, and without any book the
+# engine says "book.txt not found": an empty book keeps it quiet.
+: >"$work/book.txt"
 
 # Runs on the virtual screen: starts xboard, types the moves, leaves the debug log behind.
 cat >"$work/session.sh" <<'SESSION'
