@@ -17,11 +17,14 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool IsJudgement(const std::string& line) { return line.rfind(" yes ", 0) == 0 || line.rfind("  no ", 0) == 0; }
 
-// The time column of a judged xboard thinking line (centiseconds, 7 wide) depends on the clock.
+// The time column of a judged xboard thinking line (centiseconds, 7 wide) and the mean squared
+// time of solved positions depend on the clock.
 std::string MaskTime(std::string line)
 {
     if (IsJudgement(line) && line.size() > 27)
         line.replace(20, 7, "      T");
+    if (line.rfind("<Sq. time> = ", 0) == 0)
+        line = "<Sq. time> = T";
     return line;
 }
 
@@ -58,7 +61,7 @@ TEST(EpdTest, CasesFile)
         " yes   3     32766        T           622 \t1. Ra8# {+Mate in 1} ",
         "",
         "Score: 1 / 1",
-        "<Sq. time> = 0.000000",
+        "<Sq. time> = T",
         "",
         "line 6 skipped: not a legal position",
         "line 7 skipped: not a position",
@@ -71,7 +74,7 @@ TEST(EpdTest, CasesFile)
         " yes   3     32766        T            54 \t1. Ra8# {+Mate in 1} ",
         "",
         "Score: 2 / 2",
-        "<Sq. time> = 0.000000",
+        "<Sq. time> = T",
         "",
         "line 11 skipped: no bm or am operation",
         "1b3r2/8/8/7R/k7/2K5/1P6/2B5 w - - bm Rh4+; id \"b3 in the placement\";",
@@ -89,7 +92,11 @@ TEST(EpdTest, CasesFile)
     ASSERT_LT(i + 2, got.size());
     EXPECT_EQ(got[i], "");
     EXPECT_EQ(got[i + 1], "Score: 2 / 3");
-    EXPECT_EQ(got[i + 2], "<Sq. time> = 0.083333");  // the full 0.5 s squared, over 3 positions
+    // The unsolved position counts with the full 0.5 s: at least 0.25 over 3 positions.
+    ASSERT_EQ(MaskTime(got[i + 2]), "<Sq. time> = T");
+    const double mean = std::stod(got[i + 2].substr(13));
+    EXPECT_GE(mean, 0.083333);
+    EXPECT_LT(mean, 0.09);
 }
 
 // With no time at all every position still shows its first iteration: the best line of the
