@@ -534,3 +534,20 @@ bool IsLegalSetup(const Position& pos)
     const int other = pos.m_side ^ 1;
     return Attackers(pos, pos.m_king[other], pos.m_side, pos.Occupied()) == 0;
 }
+
+int CountRepetitions(const Position& pos)
+{
+    if (pos.m_undoCnt == 0)
+        return 1;
+    int count = 1;
+    for (int i = pos.m_undoCnt - 1; i >= 0; i--) {
+        const UndoEntry& u = pos.m_undos[i];
+        if (u.hash == pos.m_hash)
+            count++;
+        if (u.move == 0)
+            return 0;
+        if (MoveCaptured(u.move) != NOPIECE || Type(MovePiece(u.move)) == PAWN)
+            break;
+    }
+    return count;
+}

@@ -90,6 +90,10 @@ private:
 // Pieces of colour a attacking s, slider lines tested against occ.
 Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ);
 
+// How often the position has stood since the last capture or pawn move, itself included; 0 when a
+// null move lies in between.
+int CountRepetitions(const Position& pos);
+
 // Makes a move on the game's position; a game longer than the undo stack forgets its oldest moves.
 void MakeGameMove(Position& pos, Move m);
 

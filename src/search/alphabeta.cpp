@@ -16,20 +16,7 @@ namespace {
 
 // One earlier occurrence since the last capture or pawn move is a draw; a null move in the line
 // breaks the chain.
-bool IsRepetition(const Position& pos)
-{
-    int count = 1;
-    for (int i = pos.m_undoCnt - 1; i >= 0; i--) {
-        const UndoEntry& u = pos.m_undos[i];
-        if (u.hash == pos.m_hash)
-            count++;
-        if (u.move == 0)
-            return false;
-        if (MoveCaptured(u.move) != NOPIECE || Type(MovePiece(u.move)) == PAWN)
-            break;
-    }
-    return count >= 2;
-}
+inline bool IsRepetition(const Position& pos) { return CountRepetitions(pos) >= 2; }
 
 // A white pawn arriving on the seventh rank or a black one on the second.
 inline bool PawnToSeventh(Move m)

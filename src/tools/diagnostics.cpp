@@ -75,23 +75,6 @@ void PrintMoveList(const Position& pos)
     OutF(" -- total %d moves\n", list.Size());
 }
 
-int CountRepetitions(const Position& pos)
-{
-    if (pos.m_undoCnt == 0)
-        return 1;
-    int count = 1;
-    for (int i = pos.m_undoCnt - 1; i >= 0; i--) {
-        const UndoEntry& u = pos.m_undos[i];
-        if (u.hash == pos.m_hash)
-            count++;
-        if (u.move == 0)
-            return 0;
-        if (MoveCaptured(u.move) != NOPIECE || Type(MovePiece(u.move)) == PAWN)
-            break;
-    }
-    return count;
-}
-
 void Mirror(Position& pos)
 {
     // Only the board and the counters are needed; the undo stack is dropped anyway.

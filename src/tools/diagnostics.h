@@ -4,7 +4,6 @@
 void PrintBoard(const Position& pos);
 void PrintAttacks(const Position& pos);
 void PrintMoveList(const Position& pos);
-int CountRepetitions(const Position& pos);
 // Replaces the position by its colour-reversed mirror image.
 void Mirror(Position& pos);
 // The "mt" command over a file of FEN lines, on the given (game) position.
