@@ -12,21 +12,22 @@ CommandQueue commandQueue;
 
 void CommandLoop()
 {
-    char line[LINE_SIZE];
+    std::string text;
     for (;;) {
         if (!commandQueue.empty()) {
-            const std::string& front = commandQueue.front();
-            size_t length = front.size() < LINE_SIZE - 1 ? front.size() : LINE_SIZE - 1;
-            memcpy(line, front.data(), length);
-            line[length] = '\0';
+            text = std::move(commandQueue.front());
             commandQueue.pop_front();
         } else {
             if (!uciMode && !xboardMode)
                 OutF("%s(%d): ", gamePosition.Side() == WHITE ? "White" : "Black", gamePosition.Ply() / 2 + 1);
+            const ReadResult r = ReadInputLine(text);
             // The front end has closed the pipe: nothing more can come, so stop as for "quit".
-            if (ReadInputLine(line) == nullptr)
+            if (r == InputEnded)
                 return;
+            if (r == LineDropped)
+                continue;
         }
+        char* line = text.data();
 
         // Tested before anything else, queued lines included: the program ends without a word.
         if (strstr(line, "moves") != nullptr && strstr(line, "...") != nullptr)

@@ -15,22 +15,19 @@
 #include "tools/perft.h"
 
 Words::Words(const char* line)
+    : text(line)
 {
-    size_t length = 0;
-    while (length < LINE_SIZE - 1 && line[length] != '\0')
-        length++;
-    memcpy(text, line, length);
-    text[length] = '\0';
-    char* p = text;
+    char* p = text.data();
     for (;;) {
         while (*p == ' ')
             *p++ = '\0';
         if (*p == '\0')
             break;
-        word[count++] = p;
+        word.push_back(p);
         while (*p != ' ' && *p != '\0')
             p++;
     }
+    count = int(word.size());
 }
 
 int64_t WordToInt64(const char* word)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/commands.h"
 #include "frontend/game.h"
@@ -32,18 +33,17 @@ void SetMultiPv(const char* line)
 bool AbortsThinking(const char* line)
 {
     return MatchCommand(line, "new", 3) || MatchCommand(line, "result", 6) || MatchCommand(line, "force", 5) ||
-           MatchCommand(line, "undo", 1) || MatchCommand(line, "remove", 3) || MatchCommand(line, "setboard", 8);
+        MatchCommand(line, "undo", 1) || MatchCommand(line, "remove", 3) || MatchCommand(line, "setboard", 8);
 }
 
 // Settings and protocol lines that take effect after the move, in the order they came.
 bool WaitsForMove(const char* line)
 {
     return MatchCommand(line, "ping", 4) || MatchCommand(line, "time", 2) || IsWord(line, "otim") ||
-           MatchCommand(line, "level", 5) || MatchCommand(line, "st", 2) || IsWord(line, "sd") ||
-           MatchCommand(line, "post", 4) || MatchCommand(line, "easy", 4) || MatchCommand(line, "hard", 4) ||
-           MatchCommand(line, "name", 4) || MatchCommand(line, "computer", 4) ||
-           MatchCommand(line, "accepted", 8) || IsWord(line, "ucinewgame") || MatchCommand(line, "position", 8) ||
-           MatchCommand(line, "go", 2);
+        MatchCommand(line, "level", 5) || MatchCommand(line, "st", 2) || IsWord(line, "sd") ||
+        MatchCommand(line, "post", 4) || MatchCommand(line, "easy", 4) || MatchCommand(line, "hard", 4) ||
+        MatchCommand(line, "name", 4) || MatchCommand(line, "computer", 4) || MatchCommand(line, "accepted", 8) ||
+        IsWord(line, "ucinewgame") || MatchCommand(line, "position", 8) || MatchCommand(line, "go", 2);
 }
 
 void Thinking(const char* line)
@@ -93,12 +93,16 @@ void CheckInput()
     }
     if (!InputAvailable())
         return;
-    char line[LINE_SIZE];
-    if (ReadInputLine(line) == nullptr) {
+    static std::string text;
+    const ReadResult r = ReadInputLine(text);
+    if (r == InputEnded) {
         // The front end is gone: finish with the best move; the loop then sees the end of input.
         stopFlag = searchMode == ModeThink ? StopMove : StopAbort;
         return;
     }
+    if (r == LineDropped)
+        return;
+    const char* line = text.c_str();
     switch (searchMode) {
     case ModeThink: Thinking(line); break;
     case ModeEpdTest: EpdTest(line); break;

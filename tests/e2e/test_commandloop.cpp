@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr size_t MAX_LINE = size_t(1) << 20;
 const std::string FEN_AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
 
 struct Case {
@@ -148,14 +149,17 @@ TEST(CommandLoop, ExitTestEndsTheProgramSilently)
 TEST(CommandLoop, OddLines)
 {
     const std::string x4095(4095, 'x');
-    std::string pieces;
-    for (int i = 0; i < 24; i++)
-        pieces += "Unknown command: " + x4095 + "\n";
-    pieces += "Unknown command: " + std::string(1720, 'x') + "\n";
+    const std::string longest(MAX_LINE, 'x');
+    const std::string dropped = "info string Line longer than 1048576 characters dropped\n";
     RunCases({
-        {std::string(100000, 'x') + "\nisready\n", pieces + "readyok\n"},
-        {std::string(4094, 'x') + "\n", "Unknown command: " + std::string(4094, 'x') + "\n"},
-        {x4095 + "\n", "Unknown command: " + x4095 + "\nUnknown command: \n"},
+        {std::string(100000, 'x') + "\nisready\n", "Unknown command: " + std::string(100000, 'x') + "\nreadyok\n"},
+        {x4095 + "\n", "Unknown command: " + x4095 + "\n"},
+        {longest + "\r\nisready\n", "Unknown command: " + longest + "\nreadyok\n"},
+        // A longer line is dropped whole: none of its pieces runs as a command.
+        {longest + "y\nisready\n", dropped + "readyok\n"},
+        {std::string(3 * MAX_LINE, 'q') + "\nisready\n", dropped + "readyok\n"},
+        {"quit" + std::string(MAX_LINE, ' ') + "\nisready\n", dropped + "readyok\n"},
+        {longest + "y", dropped},
         {"\n", "Unknown command: \n"},
         {" isready\n", "Unknown command:  isready\n"},
         {"isready\r\n", "readyok\n"},
@@ -194,8 +198,9 @@ TEST(CommandLoop, ClosedOutputPipe)
 {
     RunOptions o;
     o.binary = "bash";
-    o.args = {"-c", "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
-                        "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
+    o.args = {"-c",
+        "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
+            "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
     RunResult r = RunQuelm(o);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
