@@ -64,6 +64,8 @@ void InitIO()
     if (!PlatformInitInput()) {
         pipeInput = 1;
         uciMode = 1;
+        // A front end's interrupt must not end the game; at a console Ctrl-C still does.
+        PlatformIgnoreInterrupt();
     }
     // Out writes straight to the descriptor; this covers anything printed through stdio.
     setvbuf(stdout, nullptr, _IONBF, 0);
