@@ -505,3 +505,16 @@ void MakeGameMove(Position& pos, Move m)
         pos.ForgetOldestMoves(GAME_UNDO_KEEP);
     pos.MakeMove(m);
 }
+
+bool IsPlayablePosition(const Position& pos)
+{
+    if (pos.Count(WKING) != 1 || pos.Count(BKING) != 1)
+        return false;
+    // The side that has just moved cannot have left its king in check.
+    const int waiting = pos.Side() ^ 1;
+    if (Attackers(pos, pos.King(waiting), pos.Side(), pos.Occupied()) != 0)
+        return false;
+    // A pawn on its first or last rank would step off the board.
+    constexpr Bitboard backRanks = 0xff000000000000ffULL;
+    return ((pos.Bits(WPAWN) | pos.Bits(BPAWN)) & backRanks) == 0;
+}

@@ -94,3 +94,7 @@ Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ);
 void MakeGameMove(Position& pos, Move m);
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A position the engine can search and play on: one king per side, the side not to move not in
+// check, no pawn on the first or last rank.
+bool IsPlayablePosition(const Position& pos);

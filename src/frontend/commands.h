@@ -39,5 +39,7 @@ private:
 int32_t WordToInt(const char* word);
 // The same in 64 bits (saturated by the conversion).
 int64_t WordToInt64(const char* word);
+// An option's value: a whole number from low to high, or refused with an "info string" line.
+bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value);
 // A real number of seconds as whole milliseconds, truncated toward zero; 0 when it is not a number.
 int64_t SecondsToMilliseconds(const char* word);

@@ -24,8 +24,9 @@ void SetMultiPv(const char* line)
     Words words(line);
     if (words[2] == nullptr || strcmp(words[2], "MultiPV") != 0 || words[4] == nullptr)
         return;
-    const int32_t value = WordToInt(words[4]);
-    multiPv = value < 1 ? 1 : value > MAX_MULTIPV ? MAX_MULTIPV : value;
+    int32_t value;
+    if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
+        multiPv = value;
 }
 
 // Commands that end the engine's thinking without a move and are then carried out by the loop,
@@ -107,5 +108,18 @@ void CheckInput()
     case ModeThink: Thinking(line); break;
     case ModeEpdTest: EpdTest(line); break;
     default: break;
+    }
+}
+
+void WaitForStop()
+{
+    static std::string text;
+    while (stopFlag == StopNone) {
+        // A blocking read: nothing else is to be done until a line comes.
+        const ReadResult r = ReadInputLine(text);
+        if (r == InputEnded)
+            stopFlag = StopMove;
+        else if (r == LineRead)
+            Thinking(text.c_str());
     }
 }

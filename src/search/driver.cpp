@@ -20,7 +20,9 @@ int depthLimit = MAX_PLY - 1;
 int64_t nodeLimit = 0;
 bool fixedTimeMode = false;
 int32_t fixedMargin = 0;
+bool infiniteSearch = false;
 void (*inputCheck)() = nullptr;
+void (*stopWait)() = nullptr;
 
 namespace {
 
@@ -69,6 +71,20 @@ void SetInfinite()
     fixedMargin = 0;
 }
 
+namespace {
+
+// After "go infinite" the move is held back until the front end asks for it.
+bool HoldUntilStop()
+{
+    if (!infiniteSearch || stopWait == nullptr)
+        return true;
+    stopFlag = StopNone;
+    stopWait();
+    return stopFlag != StopAbort;
+}
+
+}  // namespace
+
 void Think(Position& game)
 {
     bestPv.Clear();
@@ -76,13 +92,19 @@ void Think(Position& game)
     GenAllMoves(game, legal);
     if (legal.count == 0) {
         const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
-                            : game.m_side == BLACK ? "1-0 {White mates}"
-                                                   : "0-1 {Black mates}";
+            : game.m_side == BLACK               ? "1-0 {White mates}"
+                                                 : "0-1 {Black mates}";
         // A UCI front end waits for a best move whatever the position: it gets the null move.
-        if (uciMode)
-            OutF("info string %s\nbestmove 0000\n", claim);
-        else
+        if (!uciMode) {
             OutF("%s\n", claim);
+            return;
+        }
+        OutF("info string %s\n", claim);
+        searchMode = ModeThink;
+        const bool answer = HoldUntilStop();
+        searchMode = ModeNone;
+        if (answer)
+            Out("bestmove 0000\n");
         return;
     }
     if (IsMaterialDraw(game))
@@ -123,7 +145,7 @@ void Think(Position& game)
             mark = "";
             alpha = s - ASPIRATION;
             beta = s + ASPIRATION;
-            if (PlatformMilliseconds() - startTime >= int64_t(timeControl.softLimit) - fixedMargin)
+            if (!infiniteSearch && PlatformMilliseconds() - startTime >= int64_t(timeControl.softLimit) - fixedMargin)
                 end = true;
         } else {
             mark = s >= beta ? "!" : "?";
@@ -139,6 +161,10 @@ void Think(Position& game)
         iterDepth++;
         if (end || iterDepth >= MAX_PLY || iterDepth > maxDepth)
             break;
+    }
+    if (stopFlag == StopNone && !HoldUntilStop()) {
+        searchMode = ModeNone;
+        return;
     }
     searchMode = ModeNone;
 
