@@ -81,7 +81,9 @@ void EpdTest(const char* line)
 
 void CheckInput()
 {
-    if (bestPv.Empty())
+    // A first iteration can run for minutes where checks are extended line after line, so the engine's
+    // own search listens from the start; Think then plays the best root move it has.
+    if (bestPv.Empty() && searchMode != ModeThink)
         return;
     // Once the search is stopping, what follows stays in the input for the command loop.
     if (stopFlag != StopNone)

@@ -167,6 +167,9 @@ void Think(Position& game)
         return;
     }
     searchMode = ModeNone;
+    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
+    if (move == 0)
+        move = !pvTable[0].Empty() ? pvTable[0].moves[0] : moveLists[0].Move(0);
 
     char text[16];
     MoveToText(move, text);

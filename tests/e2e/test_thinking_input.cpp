@@ -185,6 +185,25 @@ TEST(ThinkingInput, InfiniteSearchWaitsForStop)
     }
 }
 
+// A position whose first iteration runs for minutes (checks extended move after move): the time limit
+// and the front end's lines still end the search, with a legal move.
+TEST(ThinkingInput, LongFirstIterationStillStops)
+{
+    const std::string fen = "2r1kb1r/4p2p/2N1P1p1/2P2p2/Q1p5/4P3/PP5P/2KR2R1 w k - 1 23";
+    const std::string searches[] = {
+        "go movetime 300\n", "go wtime 3970 btime 8850 winc 100 binc 100\n", "go infinite\nisready\nstop\n"};
+    for (const std::string& go : searches) {
+        SCOPED_TRACE(go);
+        Session s;
+        s.Send("position fen " + fen + "\n" + go);
+        ASSERT_TRUE(s.WaitFor("bestmove ", 5000));
+        s.Send("position fen " + fen + " moves " + BestMove(s.Output()) + "\nisready\n");
+        ASSERT_TRUE(s.WaitFor("readyok\n", 5000));
+        EXPECT_EQ(s.Output().find("info string illegal move"), std::string::npos) << s.Output();
+        Quit(s);
+    }
+}
+
 // xboard interrupts its engines with SIGINT: through a pipe it changes nothing.
 TEST(ThinkingInput, InterruptSignalIgnoredOnAPipe)
 {
