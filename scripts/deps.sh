@@ -8,6 +8,7 @@ packages=(
     libbenchmark-dev                         # Google Benchmark (release benchmarks)
     clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
     stockfish                                # opponent and yardstick in the benchmarks
+    xboard xvfb xauth fairymax polyglot      # real front ends: xboard on a virtual display, UCI adapter, opponent
 )
 
 missing=()
