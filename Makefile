@@ -17,7 +17,7 @@ export JOBS FUZZ_SECONDS
 .PHONY: run test bench match deps release clean
 
 run: release
-	@./build/release/quelm $(ARGS)
+	@bash scripts/run.sh $(ARGS)
 
 test: deps
 	@bash scripts/test.sh

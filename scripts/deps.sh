@@ -8,6 +8,7 @@ packages=(
     libbenchmark-dev                         # Google Benchmark (release benchmarks)
     clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
     stockfish                                # opponent and yardstick in the benchmarks
+    pgn-extract                              # its eco.pgn: test data and the book of make run
     xboard xvfb xauth fairymax polyglot      # real front ends: xboard on a virtual display, UCI adapter, opponent
 )
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "book/book.h"
+#include "book/probe.h"
 #include "chess/movetext.h"
 #include "eval/evaluate.h"
 #include "frontend/game.h"
@@ -92,6 +95,16 @@ void NoEffect(char*) {}
 void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
+
+// Lists the book moves of the game position; the move drawn is not played.
+void Bk(char*)
+{
+    std::string text;
+    BookProbe(gamePosition, text);
+    OutF(" %s\n\n", text.c_str());
+}
+
+void BookMaintenance(char* line) { BookCommand(line); }
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, -50000, 50000)); }
 
@@ -376,8 +389,8 @@ const Command commandTable[] = {
     {"analyze", 2, NoEffect},
     {"attacks", 1, Attacks},
     {"board", 1, Board},
-    {"bk", 2, NoEffect},
-    {"book", 4, NoEffect},
+    {"bk", 2, Bk},
+    {"book", 4, BookMaintenance},
     {"computer", 4, NoEffect},
     {"easy", 4, NoEffect},
     {"epdtest", 3, NoEffect},

@@ -134,10 +134,7 @@ ReadResult ReadInputLine(std::string& line)
     return LineDropped;
 }
 
-bool InputAvailable()
-{
-    return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0);
-}
+bool InputAvailable() { return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0); }
 
 void ResetInput()
 {

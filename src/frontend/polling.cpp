@@ -34,17 +34,18 @@ void SetMultiPv(const char* line)
 bool AbortsThinking(const char* line)
 {
     return MatchCommand(line, "new", 3) || MatchCommand(line, "result", 6) || MatchCommand(line, "force", 5) ||
-        MatchCommand(line, "undo", 1) || MatchCommand(line, "remove", 3) || MatchCommand(line, "setboard", 8);
+           MatchCommand(line, "undo", 1) || MatchCommand(line, "remove", 3) || MatchCommand(line, "setboard", 8);
 }
 
 // Settings and protocol lines that take effect after the move, in the order they came.
 bool WaitsForMove(const char* line)
 {
     return MatchCommand(line, "ping", 4) || MatchCommand(line, "time", 2) || IsWord(line, "otim") ||
-        MatchCommand(line, "level", 5) || MatchCommand(line, "st", 2) || IsWord(line, "sd") ||
-        MatchCommand(line, "post", 4) || MatchCommand(line, "easy", 4) || MatchCommand(line, "hard", 4) ||
-        MatchCommand(line, "name", 4) || MatchCommand(line, "computer", 4) || MatchCommand(line, "accepted", 8) ||
-        IsWord(line, "ucinewgame") || MatchCommand(line, "position", 8) || MatchCommand(line, "go", 2);
+           MatchCommand(line, "level", 5) || MatchCommand(line, "st", 2) || IsWord(line, "sd") ||
+           MatchCommand(line, "post", 4) || MatchCommand(line, "easy", 4) || MatchCommand(line, "hard", 4) ||
+           MatchCommand(line, "name", 4) || MatchCommand(line, "computer", 4) ||
+           MatchCommand(line, "accepted", 8) || IsWord(line, "ucinewgame") || MatchCommand(line, "position", 8) ||
+           MatchCommand(line, "go", 2);
 }
 
 void Thinking(const char* line)

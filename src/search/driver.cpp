@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "book/probe.h"
 #include "chess/movetext.h"
 #include "frontend/output.h"
 #include "frontend/thinking.h"
@@ -92,8 +93,8 @@ void Think(Position& game)
     GenAllMoves(game, legal);
     if (legal.count == 0) {
         const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
-            : game.m_side == BLACK               ? "1-0 {White mates}"
-                                                 : "0-1 {Black mates}";
+                            : game.m_side == BLACK ? "1-0 {White mates}"
+                                                   : "0-1 {Black mates}";
         // A UCI front end waits for a best move whatever the position: it gets the null move.
         if (!uciMode) {
             OutF("%s\n", claim);
@@ -127,8 +128,14 @@ void Think(Position& game)
 
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     Move move = 0;
+    std::string bookText;
+    // An infinite search is an analysis: the book has nothing to say to it.
+    if (!infiniteSearch)
+        move = BookProbe(root, bookText);
+    if (move != 0)
+        PrintBookMoveLine(bookText);
     iterDepth = 1;
-    for (;;) {
+    for (bool searching = move == 0; searching;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
         if (stopFlag == StopMove)
@@ -159,8 +166,7 @@ void Think(Position& game)
         if (iterDepth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         iterDepth++;
-        if (end || iterDepth >= MAX_PLY || iterDepth > maxDepth)
-            break;
+        searching = !end && iterDepth < MAX_PLY && iterDepth <= maxDepth;
     }
     if (stopFlag == StopNone && !HoldUntilStop()) {
         searchMode = ModeNone;

@@ -153,6 +153,7 @@ TEST(CommandLoop, OddLines)
     const std::string dropped = "info string Line longer than 1048576 characters dropped\n";
     RunCases({
         {std::string(100000, 'x') + "\nisready\n", "Unknown command: " + std::string(100000, 'x') + "\nreadyok\n"},
+        {std::string(4094, 'x') + "\n", "Unknown command: " + std::string(4094, 'x') + "\n"},
         {x4095 + "\n", "Unknown command: " + x4095 + "\n"},
         {longest + "\r\nisready\n", "Unknown command: " + longest + "\nreadyok\n"},
         // A longer line is dropped whole: none of its pieces runs as a command.
@@ -198,9 +199,8 @@ TEST(CommandLoop, ClosedOutputPipe)
 {
     RunOptions o;
     o.binary = "bash";
-    o.args = {"-c",
-        "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
-            "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
+    o.args = {"-c", "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
+                        "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
     RunResult r = RunQuelm(o);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);

@@ -21,7 +21,7 @@ TEST(StartUp, OnAPipe)
 {
     RunResult r = RunPipe("quit\n");
     ExpectCleanExit(r);
-    EXPECT_EQ(MaskSeed(r.out), BANNER + "seed = N\n\n");
+    EXPECT_EQ(MaskSeed(r.out), BANNER + NO_BOOK + "seed = N\n\n");
     ExpectSeedIsNow(r.out);
 }
 
@@ -29,8 +29,8 @@ TEST(StartUp, OnAConsole)
 {
     RunResult r = RunPty("quit\n");
     ExpectCleanExit(r);
-    EXPECT_EQ(
-        MaskSeed(r.out), std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + "seed = N\n\nWhite(1): ");
+    EXPECT_EQ(MaskSeed(r.out),
+        std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + NO_BOOK + "seed = N\n\nWhite(1): ");
     ExpectSeedIsNow(r.out);
 }
 
@@ -68,7 +68,8 @@ TEST(StartUp, CommandLineOptions)
         RunResult r = RunPty("isready\n", c.args);
         ExpectCleanExit(r);
         EXPECT_EQ(MaskSeed(r.out),
-            std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + c.sizes + "seed = N\n\nWhite(1): readyok\nWhite(1): ");
+            std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + c.sizes + NO_BOOK +
+                "seed = N\n\nWhite(1): readyok\nWhite(1): ");
     }
 }
 
@@ -76,7 +77,7 @@ TEST(StartUp, ResizeOnAPipePrintsOnlyItsHeading)
 {
     RunResult r = RunPipe("", {"-hash", "64"});
     ExpectCleanExit(r);
-    EXPECT_EQ(MaskSeed(r.out), BANNER + "resize hash:\nseed = N\n\n");
+    EXPECT_EQ(MaskSeed(r.out), BANNER + "resize hash:\n" + NO_BOOK + "seed = N\n\n");
 }
 
 // A budget the machine cannot give leaves the built-in tables, and the engine goes on.
@@ -94,7 +95,7 @@ TEST(StartUp, HashTooLargeForMemory)
     ExpectCleanExit(r);
     EXPECT_EQ(MaskSeed(r.out),
         std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES +
-            "resize hash:\nhash: not enough memory for 4000 MB, tables unchanged\n"
+            "resize hash:\nhash: not enough memory for 4000 MB, tables unchanged\n" + NO_BOOK +
             "seed = N\n\nWhite(1): readyok\nWhite(1): ");
 #endif
 }
@@ -108,7 +109,7 @@ TEST(Log, TranscriptOfAPipeRun)
     o.input = "isready\r\nbogus\n\n" + std::string("ab\0c\xff\n", 6) + "quit\nisready\n";
     RunResult r = RunQuelm(o);
     ExpectCleanExit(r);
-    const std::string transcript = BANNER + "\n" + "isready\r\n" + "readyok\n" + "bogus\n" +
+    const std::string transcript = BANNER + NO_BOOK + "\n" + "isready\r\n" + "readyok\n" + "bogus\n" +
         "Unknown command: bogus\n" + "\n" + "Unknown command: \n" + std::string("ab\0c\xff\n", 6) +
         "Unknown command: ab\n" + "quit\n";
     EXPECT_EQ(dir.Read("quelm.log"), transcript);
@@ -130,7 +131,7 @@ TEST(Log, TranscriptOfAConsoleRunHasNoEscapes)
     o.terminal = true;
     ExpectCleanExit(RunQuelm(o));
     EXPECT_EQ(dir.Read("quelm.log"),
-        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + "\n" + "White(1): isready\n" + "readyok\n" +
+        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + NO_BOOK + "\n" + "White(1): isready\n" + "readyok\n" +
             "White(1): quit\n");
 }
 
@@ -151,7 +152,7 @@ TEST(Log, OptionsThatOpenItOrNot)
         ExpectCleanExit(RunQuelm(o));
         EXPECT_EQ(dir.Exists("quelm.log"), opened) << (args.empty() ? "" : args[0]);
         if (opened) {
-            EXPECT_EQ(dir.Read("quelm.log"), BANNER + "\n");
+            EXPECT_EQ(dir.Read("quelm.log"), BANNER + NO_BOOK + "\n");
         }
     }
 }

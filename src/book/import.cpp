@@ -1,0 +1,387 @@
+#include "book/import.h"
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "book/book.h"
+#include "chess/movegen.h"
+#include "chess/movetext.h"
+#include "frontend/output.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool IsPgnSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Characters that end a move or number token without being part of it.
+bool EndsToken(char c) { return IsPgnSpace(c) || strchr("{}()[];$", c) != nullptr; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool Equals(const char* text, size_t length, const char* word)
+{
+    return strlen(word) == length && memcmp(text, word, length) == 0;
+}
+
+// Progress goes to the screen only: it overwrites itself and would only clutter the log.
+void WriteToScreen(const char* format, int games)
+{
+    char text[64];
+    int length = snprintf(text, sizeof text, format, games, int(book.entries.size()));
+    PlatformWrite(text, size_t(length));
+}
+
+// Reads a PGN text a line at a time; comments and variations may run across lines.
+class PgnReader {
+public:
+    PgnReader(int32_t plies, int filter)
+        : maxPly(plies)
+        , colours(filter)
+    {
+    }
+
+    void Line(const std::string& s);
+    // The end of the text ends the game that is open.
+    int Finish()
+    {
+        open = false;
+        return games;
+    }
+
+private:
+    void Token(const char* text, size_t length);
+    void MoveToken(const char* text, size_t length);
+    void Tag(const std::string& name, const std::string& value);
+    size_t ReadTag(const std::string& s, size_t i);
+    void Begin();
+    bool SetUp();
+    void Skip(const char* why);
+
+    const int32_t maxPly;
+    const int colours;
+    int games = 0;
+    int lineNumber = 0;
+    bool inComment = false;
+    int variationDepth = 0;
+
+    // The game being read.
+    bool open = false;
+    bool sawMove = false;
+    bool ready = false;  // scratch holds the game's position
+    bool skipping = false;  // the rest of the game is ignored
+    int moves = 0;
+    bool hasFen = false;
+    bool setUpTag = false;
+    std::string fen;
+};
+
+void PgnReader::Line(const std::string& s)
+{
+    lineNumber++;
+    const size_t n = s.size();
+    // An escape line: meant for other programs.
+    if (!inComment && n > 0 && s[0] == '%')
+        return;
+    size_t i = 0;
+    while (i < n) {
+        if (inComment) {
+            size_t close = s.find('}', i);
+            if (close == std::string::npos)
+                return;
+            inComment = false;
+            i = close + 1;
+            continue;
+        }
+        const char c = s[i];
+        if (IsPgnSpace(c)) {
+            i++;
+            continue;
+        }
+        switch (c) {
+        case '{':
+            inComment = true;
+            i++;
+            continue;
+        case ';': return;
+        case '(':
+            variationDepth++;
+            i++;
+            continue;
+        case ')':
+            if (variationDepth > 0)
+                variationDepth--;
+            i++;
+            continue;
+        default: break;
+        }
+        // Everything inside a variation is passed over; only comments and parentheses count there.
+        if (variationDepth > 0 || c == '}' || c == ']') {
+            i++;
+            continue;
+        }
+        if (c == '[') {
+            i = ReadTag(s, i);
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < n && !EndsToken(s[end]))
+            end++;
+        // "$12": an annotation glyph.
+        if (c != '$')
+            Token(s.data() + i, end - i);
+        i = end;
+    }
+}
+
+// A tag pair from its "[" to its "]" (or the end of the line); returns where reading goes on.
+size_t PgnReader::ReadTag(const std::string& s, size_t i)
+{
+    const size_t n = s.size();
+    size_t j = i + 1;
+    while (j < n && IsPgnSpace(s[j]))
+        j++;
+    size_t nameStart = j;
+    while (j < n && !IsPgnSpace(s[j]) && s[j] != '"' && s[j] != ']')
+        j++;
+    std::string name = s.substr(nameStart, j - nameStart);
+    while (j < n && IsPgnSpace(s[j]))
+        j++;
+    std::string value;
+    if (j < n && s[j] == '"') {
+        for (j++; j < n && s[j] != '"'; j++) {
+            if (s[j] == '\\' && j + 1 < n)
+                j++;
+            value += s[j];
+        }
+    }
+    size_t close = s.find(']', j);
+    Tag(name, value);
+    return close == std::string::npos ? n : close + 1;
+}
+
+void PgnReader::Tag(const std::string& name, const std::string& value)
+{
+    // Tags after a game's moves belong to the next game.
+    if (open && sawMove)
+        open = false;
+    if (!open)
+        Begin();
+    if (name == "FEN") {
+        hasFen = true;
+        fen = value;
+    } else if (name == "SetUp") {
+        setUpTag = value == "1";
+    }
+}
+
+void PgnReader::Begin()
+{
+    open = true;
+    sawMove = ready = skipping = hasFen = setUpTag = false;
+    moves = 0;
+    fen.clear();
+    games++;
+    WriteToScreen("Games: %d, nodes: %d\r", games);
+}
+
+void PgnReader::Token(const char* text, size_t length)
+{
+    // "!", "?!" and the like standing alone.
+    if (strspn(text, "!?") >= length)
+        return;
+    if (Equals(text, length, "1-0") || Equals(text, length, "0-1") || Equals(text, length, "1/2-1/2") ||
+        Equals(text, length, "*")) {
+        open = false;
+        return;
+    }
+    // Move numbers: "12", "12.", "12...", also glued to the move ("12...Nf6"), or dots alone.
+    size_t digits = 0;
+    while (digits < length && IsDigit(text[digits]))
+        digits++;
+    if (digits == length)
+        return;
+    size_t dots = digits;
+    while (dots < length && text[dots] == '.')
+        dots++;
+    if (dots > digits) {
+        text += dots;
+        length -= dots;
+        if (length == 0)
+            return;
+    }
+    MoveToken(text, length);
+}
+
+bool PgnReader::SetUp()
+{
+    Position& pos = book.scratch;
+    if (hasFen) {
+        if (fen.size() >= LINE_SIZE || !pos.SetFEN(fen.c_str()) || pos.Count(WKING) != 1 || pos.Count(BKING) != 1)
+            return false;
+    } else if (setUpTag) {
+        return false;
+    } else {
+        pos.SetInitial();
+    }
+    ready = true;
+    return true;
+}
+
+// Reports the game once; its further moves are passed over.
+void PgnReader::Skip(const char* why)
+{
+    skipping = true;
+    OutF("game %d, line %d: %s\n", games, lineNumber, why);
+}
+
+void PgnReader::MoveToken(const char* text, size_t length)
+{
+    if (!open)
+        Begin();
+    sawMove = true;
+    if (skipping || moves >= PGN_GAME_MOVES)
+        return;
+    if (!ready && !SetUp()) {
+        Skip(hasFen ? "unusable FEN, game skipped" : "SetUp without FEN, game skipped");
+        return;
+    }
+    Position& pos = book.scratch;
+    if (pos.Ply() >= maxPly)
+        return;
+    const Move m = PgnTextToMove(text, length, pos);
+    if (m == 0) {
+        const std::string shown(text, length > 40 ? 40 : length);
+        Skip(("no legal move " + shown + ", rest of the game skipped").c_str());
+        return;
+    }
+    pos.MakeMove(m);
+    moves++;
+    const bool counted = colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
+    BookAdd(pos.BookKey(), counted ? 1 : 0);
+}
+
+// "+5", "-3" and "20" are numbers, "5x" and "" are not; beyond 32 bits the value saturates.
+bool ReadPly(const char* word, int32_t& value)
+{
+    const char* p = word;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        p++;
+    if (!IsDigit(*p))
+        return false;
+    int64_t v = 0;
+    for (; IsDigit(*p); p++)
+        if (v <= INT32_MAX)
+            v = v * 10 + (*p - '0');
+    if (*p != '\0')
+        return false;
+    if (negative)
+        v = -v;
+    value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return true;
+}
+
+std::vector<std::string> SplitAtBlanks(const char* text)
+{
+    std::vector<std::string> words;
+    const char* p = text;
+    while (*p != '\0') {
+        while (*p == ' ')
+            p++;
+        const char* start = p;
+        while (*p != ' ' && *p != '\0')
+            p++;
+        if (p > start)
+            words.emplace_back(start, size_t(p - start));
+    }
+    return words;
+}
+
+}  // namespace
+
+void BookAddLine(const std::string& line)
+{
+    Position& pos = book.scratch;
+    for (const std::string& token : SplitAtBlanks(line.c_str())) {
+        if (Move m = TextToMove(token.c_str(), pos)) {
+            // A line may be longer than the undo stack; the oldest entries are never needed here.
+            MakeGameMove(pos, m);
+            BookAdd(pos.BookKey(), 1);
+        }
+    }
+}
+
+Move PgnTextToMove(const char* text, size_t length, const Position& pos)
+{
+    while (length > 0 && strchr("!?+#", text[length - 1]) != nullptr)
+        length--;
+    char word[8];
+    if (length == 0 || length >= sizeof word)
+        return 0;
+    memcpy(word, text, length);
+    word[length] = '\0';
+    if (strcmp(word, "0-0") == 0)
+        strcpy(word, "O-O");
+    else if (strcmp(word, "0-0-0") == 0)
+        strcpy(word, "O-O-O");
+
+    // Both notations end in the to-square (but for a promotion letter), so only moves to the last square
+    // named in the word can match; castling names no square.
+    int to = NF;
+    for (size_t i = length - 1; i > 0 && to == NF; i--)
+        if (word[i] >= '1' && word[i] <= '8' && word[i - 1] >= 'a' && word[i - 1] <= 'h')
+            to = (word[i - 1] - 'a') + 8 * ('8' - word[i]);
+
+    MoveList list;
+    GenAllMoves(pos, list);
+    char buf[16];
+    for (int i = 0; i < list.Size(); i++)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToText(list.Move(i), buf)) == 0)
+            return list.Move(i);
+    for (int i = 0; i < list.Size(); i++)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToSAN(list.Move(i), list, buf)) == 0)
+            return list.Move(i);
+    return 0;
+}
+
+int ImportPgn(std::istream& in, int32_t maxPly, int colours)
+{
+    PgnReader reader(maxPly, colours);
+    std::string line;
+    while (std::getline(in, line))
+        reader.Line(line);
+    return reader.Finish();
+}
+
+bool BookImportPgn(const char* arguments)
+{
+    std::vector<std::string> words = SplitAtBlanks(arguments);
+    if (words.empty())
+        return false;
+    int32_t maxPly = DEFAULT_MAX_PLY;
+    if (words.size() > 1 && !ReadPly(words[1].c_str(), maxPly)) {
+        Out("usage: book import <file.pgn> [maxPly] [w|b]\n");
+        return false;
+    }
+    std::ifstream in(words[0], std::ios::binary);
+    if (!in) {
+        OutF("can't open %s\n", words[0].c_str());
+        return false;
+    }
+    OutF("maxPly = %d\n", maxPly);
+    int colours = BOOK_BOTH_COLOURS;
+    if (words.size() > 2 && words[2][0] == 'w') {
+        colours = WHITE;
+        Out("white's moves only\n");
+    } else if (words.size() > 2 && words[2][0] == 'b') {
+        colours = BLACK;
+        Out("black's moves only\n");
+    }
+    const int games = ImportPgn(in, maxPly, colours);
+    book.scratch.SetInitial();
+    book.entries.try_emplace(book.scratch.BookKey(), 1);
+    WriteToScreen("Games: %d, nodes: %d\n", games);
+    return true;
+}

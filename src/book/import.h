@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "chess/types.h"
+
+class Position;
+
+// Colour filter of a PGN import: both colours, or WHITE or BLACK alone.
+constexpr int BOOK_BOTH_COLOURS = -1;
+// The most moves one imported game adds, whatever maxPly says.
+constexpr int PGN_GAME_MOVES = 500;
+constexpr int32_t DEFAULT_MAX_PLY = 20;
+
+// Adds one book.txt line: its blank-separated moves, played from scratch as the caller set it.
+void BookAddLine(const std::string& line);
+
+// "book import <file> [maxPly] [w|b]": adds the first maxPly plies of every game of a PGN file.
+bool BookImportPgn(const char* arguments);
+
+// Reads PGN games from a stream into the book; returns the number of games.
+int ImportPgn(std::istream& in, int32_t maxPly, int colours);
+
+// A PGN move: coordinate text or SAN (castling also with zeros), optionally followed by !, ?, + or #;
+// 0 when the text is anything else or no legal move of pos.
+Move PgnTextToMove(const char* text, size_t length, const Position& pos);
