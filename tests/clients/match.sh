@@ -46,7 +46,9 @@ esac
 second="$opponent_path${opponent#"${opponent%% *}"}"
 
 # Long shuffles are ended as draws, so that a game's length stays bounded.
-setsid timeout --kill-after=10 "$limit" xvfb-run -a -s "-screen 0 1024x768x24" \
+# Matches started together look for a free display from different numbers: xvfb-run -a alone can
+# hand the same one to both.
+setsid timeout --kill-after=10 "$limit" xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1024x768x24" \
     xboard -fcp "$first" -fd "$dir" -scp "$second" -sd "$dir" \
     -mg "$games" -tc "$tc" -inc "$inc" -sgf "$dir/games.pgn" \
     -autoCallFlag true -testClaims true -popupExitMessage false -popupMoveErrors false \
