@@ -15,9 +15,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Middle games and end games from play, none with fewer than six pieces.
+// Middle games and end games from play, none with fewer than six pieces. Mating attacks are left
+// out: with every check and every single reply extended, their fixed-depth trees explode (a queen
+// and knight against a bare king take over 90 million nodes at depth 6), which measures the
+// extensions rather than the speed.
 const char* const POSITIONS[] = {
-    "2Q5/3N1p1k/B3r1p1/3p3p/3P4/8/PP3PPP/R4RK1 w - - 3 32",
+    "r1bqkb1r/pp3ppp/2n1pn2/2pp4/3P4/2PBPN2/PP3PPP/RNBQK2R w KQkq - 0 6",
     "r2q1rk1/1pp1p2p/2n1b1pb/p2p4/1PNPP1n1/P5P1/2P3BP/BR1QK2R b K e3 0 17",
     "rnbqkb1r/p1pp1ppp/1p2pn2/8/2PP4/5N2/PP2PPPP/RNBQKB1R w KQkq - 0 4",
     "r3r1kq/1Pb2p2/4n1pp/pB2p3/P3P1Q1/1bP5/1P3PPP/1R1R2K1 b - - 6 29",
@@ -28,16 +31,16 @@ const char* const POSITIONS[] = {
     "6k1/p1p3pp/1p1b4/1R6/1P3p2/PK1P1P2/2P1rq2/1R1Q4 w - - 2 33",
     "3r4/1k4p1/1b1p2Np/3np3/R4p2/2B2P2/PPr3PP/3R3K w - - 11 35",
     "Q5nr/2rk1ppp/2n1p3/1B1pPbNN/2pP3q/2P4P/PP3PP1/R4RK1 w - - 1 19",
-    "r3k3/6R1/3Q1N2/p3pP2/8/P7/1PP2q2/1K4R1 b - - 4 35",
+    "2r3k1/pp3pp1/2n1p2p/3p4/3P4/P1N1P3/1P3PPP/2R3K1 w - - 0 25",
     "5rk1/3P2pp/2P5/1nN1p3/4P3/7P/r2R2PK/8 w - - 0 45",
     "r3r2k/2pqp3/6R1/p1p1Pp2/3P4/2N2Q2/PPP5/2K5 w - - 0 28",
     "2r2rk1/pp3ppp/4p1b1/1P6/6P1/PQbPq3/4BpKP/1NR2R2 w - - 2 21",
     "r1q1kb1r/1ppbnpp1/p1n1p3/4P2p/4B2B/2N2N2/PPP2PPP/R2Q1RK1 w kq - 2 12",
-    "r2k1b2/p5p1/1pq1P3/2p1BQN1/8/2P5/P1P2PPP/6K1 w - - 0 24",
+    "r2q1rk1/pb2bppp/1pn1pn2/2pp4/3P4/1PNBPN2/PB3PPP/R2Q1RK1 w - - 0 10",
     "r2r2k1/1p3ppp/4bq2/1pp5/4PN2/2P3B1/P1Q3PP/R3R2K w - - 4 23",
     "r1bnk2r/p5p1/p5nQ/2p1p3/1b2p1P1/BPN5/P1P2P1P/R2K2R1 b kq - 0 21",
     "r1b1k1nr/1p4pp/pq2pp2/2Ppn3/8/P1P4P/1BP1KPP1/R2Q1BNR w kq - 0 11",
-    "7q/5k2/5ppp/p7/4P3/P6R/n4PP1/2Q3K1 w - - 0 40",
+    "r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12",
     "r1bqkbnr/1ppp1ppp/p1n5/4p3/B3P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 1 4",
     "rnbq1rk1/ppp2ppp/4pn2/8/1bBPP3/2NQ1N2/PP3PPP/R1B1K2R b KQ - 2 8",
     "5rk1/1n3p2/1pqp2n1/r4PRp/1QP5/8/P5PP/2K2B1R w - - 2 29",
@@ -193,7 +196,8 @@ void FixedTimeMoves(int searches)
 
 int main(int argc, char** argv)
 {
-    const int depth = argc > 1 ? std::atoi(argv[1]) : 8;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    const int depth = argc > 1 ? std::atoi(argv[1]) : 9;
     NodesPerSecond(depth);
     TimeToDepthTen();
     FixedTimeMoves(20);
