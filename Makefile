@@ -1,13 +1,20 @@
-# Front door: make run | make test | make bench | make deps
+# Front door: make run | make test | make bench | make match | make deps
 # JOBS sets the build parallelism, FUZZ_SECONDS the time of each fuzz target in make test,
 # ARGS the command-line options of make run (for example ARGS="-log -hash 64").
+# make match: GAMES, TC (xboard's minutes:seconds), INC (seconds), OPPONENT (an xboard engine) and
+# PROTOCOL (xboard, or uci through polyglot), for example make match GAMES=20 TC=1:00 INC=0.5.
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 ARGS ?=
+GAMES ?= 10
+TC ?= 0:30
+INC ?= 0.2
+OPPONENT ?= fairymax
+PROTOCOL ?= xboard
 export JOBS FUZZ_SECONDS
 
-.PHONY: run test bench deps release clean
+.PHONY: run test bench match deps release clean
 
 run: release
 	@bash scripts/run.sh $(ARGS)
@@ -17,6 +24,11 @@ test: deps
 
 bench: deps
 	@bash scripts/bench.sh
+
+# Ten minutes a game bounds the run.
+match: release
+	@bash tests/clients/match.sh build/release/quelm $(PROTOCOL) $(GAMES) $(TC) $(INC) "$(OPPONENT)" \
+	    $$(( $(GAMES) * 600 + 120 ))
 
 deps:
 	@bash scripts/deps.sh

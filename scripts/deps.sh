@@ -10,6 +10,7 @@ packages=(
     stockfish toga2                          # opponents and yardsticks in the benchmarks
     xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
     pgn-extract                              # its eco.pgn: test data and the book of make run
+    xboard xvfb xauth fairymax polyglot      # real front ends: xboard on a virtual display, UCI adapter, opponent
 )
 
 missing=()

@@ -179,7 +179,9 @@ void BookInit()
         return;
     std::ifstream in("book.txt", std::ios::binary);
     if (!in) {
-        Out("book.txt not found\n");
+        // xboard takes a line with "not found" from an engine it starts for a failed start.
+        if (!pipeInput)
+            Out("book.txt not found\n");
         return;
     }
     Out("reading book.txt...\n");

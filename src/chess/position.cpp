@@ -527,14 +527,6 @@ bool IsPlacementText(const char* text)
     return rank == 7 && squares == 8;
 }
 
-bool IsLegalSetup(const Position& pos)
-{
-    if (pos.m_count[WKING] != 1 || pos.m_count[BKING] != 1)
-        return false;
-    const int other = pos.m_side ^ 1;
-    return Attackers(pos, pos.m_king[other], pos.m_side, pos.Occupied()) == 0;
-}
-
 int CountRepetitions(const Position& pos)
 {
     if (pos.m_undoCnt == 0)
@@ -550,4 +542,17 @@ int CountRepetitions(const Position& pos)
             break;
     }
     return count;
+}
+
+bool IsPlayablePosition(const Position& pos)
+{
+    if (pos.Count(WKING) != 1 || pos.Count(BKING) != 1)
+        return false;
+    // The side that has just moved cannot have left its king in check.
+    const int waiting = pos.Side() ^ 1;
+    if (Attackers(pos, pos.King(waiting), pos.Side(), pos.Occupied()) != 0)
+        return false;
+    // A pawn on its first or last rank would step off the board.
+    constexpr Bitboard backRanks = 0xff000000000000ffULL;
+    return ((pos.Bits(WPAWN) | pos.Bits(BPAWN)) & backRanks) == 0;
 }

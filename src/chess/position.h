@@ -99,7 +99,9 @@ void MakeGameMove(Position& pos, Move m);
 
 // Whether the text up to its first blank is a FEN placement: 8 ranks of 8 squares in FEN letters.
 bool IsPlacementText(const char* text);
-// A position the search can work on: exactly one king per side, the side not to move not in check.
-bool IsLegalSetup(const Position& pos);
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A position the engine can search and play on: one king per side, the side not to move not in
+// check, no pawn on the first or last rank.
+bool IsPlayablePosition(const Position& pos);

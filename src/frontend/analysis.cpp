@@ -61,7 +61,7 @@ void Analyze(const Position& game)
     }
 
     // An impossible position is not searched, but the front end still believes it is analysing.
-    if (IsLegalSetup(root))
+    if (IsPlayablePosition(root))
         Deepen(root);
     if (stopFlag == StopNone)
         AwaitAnalysisInput();

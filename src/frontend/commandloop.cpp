@@ -8,34 +8,72 @@
 
 Position gamePosition;
 int forceMode = 0;
+bool gamePlayable = true;
 CommandQueue commandQueue;
+
+bool LooksLikeMove(const char* line)
+{
+    const size_t length = strcspn(line, " ");
+    if (length != 4 && length != 5)
+        return false;
+    for (int i = 0; i < 4; i += 2)
+        if (line[i] < 'a' || line[i] > 'h' || line[i + 1] < '1' || line[i + 1] > '8')
+            return false;
+    return length == 4 || strchr("qrbnQRBN", line[4]) != nullptr;
+}
+
+bool RefuseUnplayable()
+{
+    if (gamePlayable)
+        return false;
+    // A UCI front end waits for a best move whatever happens: it gets the null move.
+    Out(uciMode ? "info string Illegal position\nbestmove 0000\n" : "tellusererror Illegal position\n");
+    return true;
+}
+
+namespace {
+
+void IllegalMove(const char* line) { OutF("Illegal move: %.*s\n", int(strcspn(line, " ")), line); }
+
+}  // namespace
 
 void CommandLoop()
 {
-    char line[LINE_SIZE];
+    std::string text;
     for (;;) {
         if (!commandQueue.empty()) {
-            const std::string& front = commandQueue.front();
-            size_t length = front.size() < LINE_SIZE - 1 ? front.size() : LINE_SIZE - 1;
-            memcpy(line, front.data(), length);
-            line[length] = '\0';
+            text = std::move(commandQueue.front());
             commandQueue.pop_front();
         } else {
             if (!uciMode && !xboardMode)
                 OutF("%s(%d): ", gamePosition.Side() == WHITE ? "White" : "Black", gamePosition.Ply() / 2 + 1);
+            const ReadResult r = ReadInputLine(text);
             // The front end has closed the pipe: nothing more can come, so stop as for "quit".
-            if (ReadInputLine(line) == nullptr)
+            if (r == InputEnded)
                 return;
+            if (r == LineDropped)
+                continue;
         }
+        char* line = text.data();
 
         // Tested before anything else, queued lines included: the program ends without a word.
         if (strstr(line, "moves") != nullptr && strstr(line, "...") != nullptr)
             exit(0);
 
-        if (Move m = TextToMove(line, gamePosition)) {
+        // Nothing is generated on a position the engine cannot play on.
+        if (!gamePlayable && LooksLikeMove(line)) {
+            IllegalMove(line);
+            continue;
+        }
+        if (Move m = gamePlayable ? TextToMove(line, gamePosition) : 0) {
             MakeGameMove(gamePosition, m);
             if (forceMode == 0)
                 Think(gamePosition);
+            continue;
+        }
+        // xboard waits for this answer to a move it sent.
+        if (xboardMode && LooksLikeMove(line)) {
+            IllegalMove(line);
             continue;
         }
 

@@ -21,22 +21,19 @@
 #include "tools/perft.h"
 
 Words::Words(const char* line)
+    : text(line)
 {
-    size_t length = 0;
-    while (length < LINE_SIZE - 1 && line[length] != '\0')
-        length++;
-    memcpy(text, line, length);
-    text[length] = '\0';
-    char* p = text;
+    char* p = text.data();
     for (;;) {
         while (*p == ' ')
             *p++ = '\0';
         if (*p == '\0')
             break;
-        word[count++] = p;
+        word.push_back(p);
         while (*p != ' ' && *p != '\0')
             p++;
     }
+    count = int(word.size());
 }
 
 int64_t WordToInt64(const char* word)
@@ -68,6 +65,20 @@ int32_t WordToInt(const char* word)
     return int32_t(v);
 }
 
+bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value)
+{
+    const char* p = word;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    const int64_t v = WordToInt64(word);
+    if (p == word || *p != '\0' || p - word > 10 || v < low || v > high) {
+        OutF("info string %s must be a whole number from %d to %d, not %s: unchanged\n", name, low, high, word);
+        return false;
+    }
+    value = int32_t(v);
+    return true;
+}
+
 bool MatchCommand(const char* line, const char* name, int minLength)
 {
     size_t length = strcspn(line, " ");
@@ -75,6 +86,10 @@ bool MatchCommand(const char* line, const char* name, int minLength)
 }
 
 namespace {
+
+// The built-in tables at start-up: 30.4 MB of main hash and 1.6 MB of pawn hash.
+constexpr int32_t HASH_OPTION_DEFAULT = 32;
+constexpr int32_t HASH_OPTION_MAX = 1024;
 
 bool quitRequested = false;
 
@@ -192,22 +207,34 @@ void Go(char* line)
             i++;
         }
     }
-    if (infinite) {
+    // Limits for this search only: the settings of the time commands are back for the next one.
+    const TimeControl savedTime = timeControl;
+    const int32_t savedMargin = fixedMargin;
+    bool oneSearch = true;
+    if (infinite)
         SetInfinite();
-    } else if (moveTime >= 0) {
+    else if (moveTime >= 0)
         SetFixedTime(moveTime);
-    } else if ((depth > 0 || nodeCount > 0) && !hasClock) {
-        // A depth or node count alone is the only limit of this search.
-        SetFixedTime(INT32_MAX);
-    }
+    else if ((depth > 0 || nodeCount > 0) && !hasClock)
+        SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
+    else
+        oneSearch = false;
     if (depth > 0)
         maxDepth = depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth);
     if (nodeCount > 0)
         nodeLimit = nodeCount;
+    infiniteSearch = infinite;
     forceMode = 0;
-    Think(gamePosition);
+    if (!RefuseUnplayable())
+        Think(gamePosition);
+    infiniteSearch = false;
     maxDepth = depthLimit;
     nodeLimit = 0;
+    if (oneSearch) {
+        timeControl.softLimit = savedTime.softLimit;
+        timeControl.hardLimit = savedTime.hardLimit;
+        fixedMargin = savedMargin;
+    }
 }
 
 // xboard "level": only the increment is used, read as seconds that may have a fraction.
@@ -251,6 +278,7 @@ void New(char*)
 {
     forceMode = 0;
     gamePosition.SetInitial();
+    gamePlayable = true;
 }
 
 void PerftCommand(char* line)
@@ -296,6 +324,7 @@ void PositionCommand(char* line)
         return;
     if (strcmp(words[1], "startpos") == 0) {
         gamePosition.SetFEN(START_FEN);
+        gamePlayable = true;
         PlayMoveList(words, 3);
     } else if (strcmp(words[1], "fen") == 0) {
         // The FEN is the text between "fen" and "moves".
@@ -305,6 +334,11 @@ void PositionCommand(char* line)
         if (text.find_first_not_of(' ') == std::string::npos)
             return;
         gamePosition.SetFEN(text.c_str());
+        gamePlayable = IsPlayablePosition(gamePosition);
+        if (!gamePlayable) {
+            Out("info string Illegal position\n");
+            return;
+        }
         if (moves == nullptr)
             return;
         int first = 2;
@@ -316,11 +350,16 @@ void PositionCommand(char* line)
 
 void Rep(char*) { OutF("total = %d\n", CountRepetitions(gamePosition)); }
 
-// The FEN starts after "setboard" and one blank.
+// The FEN starts after "setboard" and one blank; without one nothing changes.
 void SetBoard(char* line)
 {
-    if (strlen(line) >= 9)
-        gamePosition.SetFEN(line + 9);
+    if (strlen(line) < 9 || line[9 + strspn(line + 9, " ")] == '\0')
+        return;
+    if (!gamePosition.SetFEN(line + 9))
+        return;
+    gamePlayable = IsPlayablePosition(gamePosition);
+    if (!gamePlayable)
+        Out("tellusererror Illegal position\n");
 }
 
 // The third word names the option, the fifth is its value; a line without a value changes nothing.
@@ -329,11 +368,14 @@ void SetOption(char* line)
     Words words(line);
     if (words[2] == nullptr || words[4] == nullptr)
         return;
-    int32_t value = WordToInt(words[4]);
-    if (strcmp(words[2], "MultiPV") == 0)
-        multiPv = value < 1 ? 1 : value > MAX_MULTIPV ? MAX_MULTIPV : value;
-    else if (strcmp(words[2], "Hash") == 0)
-        ResizeHash(value);
+    int32_t value;
+    if (strcmp(words[2], "MultiPV") == 0) {
+        if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
+            multiPv = value;
+    } else if (strcmp(words[2], "Hash") == 0) {
+        if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
+            ResizeHash(value);
+    }
 }
 
 // xboard "sd": the deepest iteration of every search until the next "sd".
@@ -376,7 +418,8 @@ void Uci(char*)
     Out(ENGINE_NAME);
     Out("\n");
     OutF("id author %s\n", ENGINE_AUTHOR);
-    Out("option name Hash type spin default 1 min 1 max 1024\n");
+    // The default is the size of the tables made at start-up.
+    OutF("option name Hash type spin default %d min 1 max %d\n", HASH_OPTION_DEFAULT, HASH_OPTION_MAX);
     OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     Out("uciok\n");
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "frontend/output.h"
 
@@ -21,13 +22,15 @@ const char* FindCommand(const char* line);
 // The words of a line, separated by runs of blanks (a tab is part of a word).
 struct Words {
     explicit Words(const char* line);
+    Words(const Words&) = delete;
+    Words& operator=(const Words&) = delete;
     int Count() const { return count; }
     // The i-th word, or nullptr past the last one.
     const char* operator[](int i) const { return i < count ? word[i] : nullptr; }
 
 private:
-    char text[LINE_SIZE];
-    const char* word[LINE_SIZE / 2];
+    std::string text;
+    std::vector<const char*> word;
     int count = 0;
 };
 
@@ -36,5 +39,7 @@ private:
 int32_t WordToInt(const char* word);
 // The same in 64 bits (saturated by the conversion).
 int64_t WordToInt64(const char* word);
+// An option's value: a whole number from low to high, or refused with an "info string" line.
+bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value);
 // A real number of seconds as whole milliseconds, truncated toward zero; 0 when it is not a number.
 int64_t SecondsToMilliseconds(const char* word);

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
 
     gamePosition.SetInitial();
     inputCheck = CheckInput;
+    stopWait = WaitForStop;
     CommandLoop();
 
     if (logFile != nullptr)

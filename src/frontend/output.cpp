@@ -15,7 +15,7 @@ int pipeInput = 0;
 namespace {
 
 // Standard input is read through this buffer only, so InputAvailable knows what is already read.
-char inputBuffer[LINE_SIZE];
+char inputBuffer[1 << 16];
 size_t inputStart = 0;
 size_t inputEnd = 0;
 // The end of input cut the last line short; it is reported by the next read. A terminal gives
@@ -38,7 +38,7 @@ void Out(const char* text)
 
 void OutF(const char* format, ...)
 {
-    char buf[2 * LINE_SIZE];
+    char buf[4096];
     va_list args;
     va_start(args, format);
     int n = vsnprintf(buf, sizeof buf, format, args);
@@ -64,60 +64,74 @@ void InitIO()
     if (!PlatformInitInput()) {
         pipeInput = 1;
         uciMode = 1;
+        // A front end's interrupt must not end the game; at a console Ctrl-C still does.
+        PlatformIgnoreInterrupt();
     }
     // Out writes straight to the descriptor; this covers anything printed through stdio.
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
-char* ReadInputLine(char* buf)
+ReadResult ReadInputLine(std::string& line)
 {
+    line.clear();
     if (inputClosed)
-        return nullptr;
+        return InputEnded;
     if (inputEnded && inputStart == inputEnd) {
         inputEnded = false;
         inputClosed = true;
-        return nullptr;
+        return InputEnded;
     }
-    size_t length = 0;
-    bool complete = false;
-    while (!complete && length < LINE_SIZE - 1) {
+    // Kept up to a little past the limit, so that line-end characters do not count against it.
+    const size_t keep = MAX_INPUT_LINE + 16;
+    bool complete = false, any = false, tooLong = false;
+    while (!complete) {
         if (inputStart == inputEnd) {
             size_t n = PlatformRead(inputBuffer, sizeof inputBuffer);
             if (n == 0) {
-                inputEnded = length > 0;
+                inputEnded = any;
                 break;
             }
             inputStart = 0;
             inputEnd = n;
         }
-        size_t take = inputEnd - inputStart;
-        if (take > LINE_SIZE - 1 - length)
-            take = LINE_SIZE - 1 - length;
         const char* start = inputBuffer + inputStart;
+        size_t take = inputEnd - inputStart;
         if (const void* newline = memchr(start, '\n', take)) {
             take = size_t(static_cast<const char*>(newline) - start) + 1;
             complete = true;
         }
-        memcpy(buf + length, start, take);
-        length += take;
+        any = true;
+        if (logFile != nullptr)
+            fwrite(start, 1, take, logFile);
+        if (!tooLong) {
+            line.append(start, take);
+            if (line.size() > keep) {
+                tooLong = true;
+                line.clear();
+                line.shrink_to_fit();
+            }
+        }
         inputStart += take;
     }
-    if (length == 0) {
+    if (!any) {
         inputClosed = true;
-        return nullptr;
+        return InputEnded;
     }
-    buf[length] = '\0';
-
-    if (logFile != nullptr) {
-        fwrite(buf, 1, length, logFile);
+    if (logFile != nullptr)
         fflush(logFile);
-    }
 
-    // The line is a C string from here on: a NUL byte ends it.
-    size_t end = strlen(buf);
-    while (end > 0 && (buf[end - 1] == '\n' || buf[end - 1] == '\r'))
-        buf[--end] = '\0';
-    return buf;
+    if (!tooLong) {
+        // The line is a C string from here on: a NUL byte ends it.
+        line.resize(strlen(line.c_str()));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.size() <= MAX_INPUT_LINE)
+            return LineRead;
+    }
+    // Never cut into pieces: a piece could run as a command of its own.
+    line.clear();
+    OutF("%sLine longer than %zu characters dropped\n", uciMode ? "info string " : "", MAX_INPUT_LINE);
+    return LineDropped;
 }
 
 bool InputAvailable() { return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0); }

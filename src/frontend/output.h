@@ -1,15 +1,23 @@
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 // The one print routine: standard output, and the log when it is open.
 void Out(const char* text);
 void OutF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Highlight(bool on);
 
+// Buffer for a line of a file (at most 4095 characters).
 constexpr int LINE_SIZE = 4096;
-// Reads one line (at most 4095 characters), copies it to the log as read, strips trailing CR/LF.
-// Returns nullptr at end of input.
-char* ReadInputLine(char* buf);
+// The longest line read from standard input, line end not counted; a front end's whole game fits.
+constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
+
+enum ReadResult { LineRead, LineDropped, InputEnded };
+// Reads one whole line from standard input, copies it to the log as read and strips trailing CR/LF.
+// A line longer than MAX_INPUT_LINE is consumed and dropped with one error line (LineDropped);
+// InputEnded at the end of input, and at every read after it.
+ReadResult ReadInputLine(std::string& line);
 bool InputAvailable();
 // Forgets buffered input and a seen end of input, for a standard input that was replaced.
 void ResetInput();

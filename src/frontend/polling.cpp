@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "chess/movetext.h"
 #include "frontend/commands.h"
@@ -25,8 +26,9 @@ void SetMultiPv(const char* line)
     Words words(line);
     if (words[2] == nullptr || strcmp(words[2], "MultiPV") != 0 || words[4] == nullptr)
         return;
-    const int32_t value = WordToInt(words[4]);
-    multiPv = value < 1 ? 1 : value > MAX_MULTIPV ? MAX_MULTIPV : value;
+    int32_t value;
+    if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
+        multiPv = value;
 }
 
 // Commands that end the engine's thinking without a move and are then carried out by the loop,
@@ -81,7 +83,7 @@ void Restart(std::initializer_list<const char*> lines)
 void Analysis(const char* line)
 {
     // An impossible position has no moves to look for.
-    if (IsLegalSetup(gamePosition) && TextToMove(line, gamePosition) != 0) {
+    if (IsPlayablePosition(gamePosition) && TextToMove(line, gamePosition) != 0) {
         Restart({"force", line, "analyze"});
     } else if (MatchCommand(line, "board", 1)) {
         PrintBoard(gamePosition);
@@ -119,7 +121,9 @@ void EpdTest(const char* line)
 
 void CheckInput()
 {
-    if (bestPv.Empty())
+    // A first iteration can run for minutes where checks are extended line after line, so the engine's
+    // own search listens from the start; Think then plays the best root move it has.
+    if (bestPv.Empty() && searchMode != ModeThink)
         return;
     // Once the search is stopping, what follows stays in the input for the command loop.
     if (stopFlag != StopNone)
@@ -132,12 +136,16 @@ void CheckInput()
     }
     if (!InputAvailable())
         return;
-    char line[LINE_SIZE];
-    if (ReadInputLine(line) == nullptr) {
+    static std::string text;
+    const ReadResult r = ReadInputLine(text);
+    if (r == InputEnded) {
         // The front end is gone: finish with the best move; the loop then sees the end of input.
         stopFlag = searchMode == ModeThink ? StopMove : StopAbort;
         return;
     }
+    if (r == LineDropped)
+        return;
+    const char* line = text.c_str();
     switch (searchMode) {
     case ModeThink: Thinking(line); break;
     case ModeAnalyze: Analysis(line); break;
@@ -148,12 +156,27 @@ void CheckInput()
 
 void AwaitAnalysisInput()
 {
-    char line[LINE_SIZE];
+    static std::string text;
     while (stopFlag == StopNone) {
-        if (ReadInputLine(line) == nullptr) {
+        const ReadResult r = ReadInputLine(text);
+        if (r == InputEnded) {
             stopFlag = StopAbort;
             return;
         }
-        Analysis(line);
+        if (r == LineRead)
+            Analysis(text.c_str());
+    }
+}
+
+void WaitForStop()
+{
+    static std::string text;
+    while (stopFlag == StopNone) {
+        // A blocking read: nothing else is to be done until a line comes.
+        const ReadResult r = ReadInputLine(text);
+        if (r == InputEnded)
+            stopFlag = StopMove;
+        else if (r == LineRead)
+            Thinking(text.c_str());
     }
 }

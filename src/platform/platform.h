@@ -8,6 +8,9 @@
 // Takes the standard-input handle; true when it is a console (a terminal), false for a pipe or file.
 bool PlatformInitInput();
 
+// Ignores the interrupt signal, which xboard sends to engines by default; a console keeps Ctrl-C.
+void PlatformIgnoreInterrupt();
+
 // Reads up to size bytes of standard input, blocking until at least one arrives.
 // Returns the count, 0 at end of input; a read error also counts as end of input.
 size_t PlatformRead(char* buf, size_t size);

@@ -33,6 +33,8 @@ bool StdoutIsTerminal()
 
 bool PlatformInitInput() { return isatty(STDIN_FILENO) != 0; }
 
+void PlatformIgnoreInterrupt() { signal(SIGINT, SIG_IGN); }
+
 size_t PlatformRead(char* buf, size_t size)
 {
     for (;;) {

@@ -37,6 +37,9 @@ bool PlatformInitInput()
     return GetConsoleMode(InputHandle(), &mode) != 0;
 }
 
+// Windows front ends do not signal their engines: nothing to ignore.
+void PlatformIgnoreInterrupt() {}
+
 size_t PlatformRead(char* buf, size_t size)
 {
     DWORD n = 0;

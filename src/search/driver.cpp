@@ -21,7 +21,9 @@ int depthLimit = MAX_PLY - 1;
 int64_t nodeLimit = 0;
 bool fixedTimeMode = false;
 int32_t fixedMargin = 0;
+bool infiniteSearch = false;
 void (*inputCheck)() = nullptr;
+void (*stopWait)() = nullptr;
 
 namespace {
 
@@ -70,22 +72,40 @@ void SetInfinite()
     fixedMargin = 0;
 }
 
+namespace {
+
+// After "go infinite" the move is held back until the front end asks for it.
+bool HoldUntilStop()
+{
+    if (!infiniteSearch || stopWait == nullptr)
+        return true;
+    stopFlag = StopNone;
+    stopWait();
+    return stopFlag != StopAbort;
+}
+
+}  // namespace
+
 void Think(Position& game)
 {
     bestPv.Clear();
     MoveList& legal = moveLists[0];
     GenAllMoves(game, legal);
-    // Played if a stop ever came before an iteration finished, which the input check rules out.
-    const Move fallback = legal.count > 0 ? legal.entries[0].move : 0;
     if (legal.count == 0) {
         const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
                             : game.m_side == BLACK ? "1-0 {White mates}"
                                                    : "0-1 {Black mates}";
         // A UCI front end waits for a best move whatever the position: it gets the null move.
-        if (uciMode)
-            OutF("info string %s\nbestmove 0000\n", claim);
-        else
+        if (!uciMode) {
             OutF("%s\n", claim);
+            return;
+        }
+        OutF("info string %s\n", claim);
+        searchMode = ModeThink;
+        const bool answer = HoldUntilStop();
+        searchMode = ModeNone;
+        if (answer)
+            Out("bestmove 0000\n");
         return;
     }
     if (IsMaterialDraw(game))
@@ -109,7 +129,9 @@ void Think(Position& game)
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     Move move = 0;
     std::string bookText;
-    move = BookProbe(root, bookText);
+    // An infinite search is an analysis: the book has nothing to say to it.
+    if (!infiniteSearch)
+        move = BookProbe(root, bookText);
     if (move != 0)
         PrintBookMoveLine(bookText);
     iterDepth = 1;
@@ -130,7 +152,7 @@ void Think(Position& game)
             mark = "";
             alpha = s - ASPIRATION;
             beta = s + ASPIRATION;
-            if (PlatformMilliseconds() - startTime >= int64_t(timeControl.softLimit) - fixedMargin)
+            if (!infiniteSearch && PlatformMilliseconds() - startTime >= int64_t(timeControl.softLimit) - fixedMargin)
                 end = true;
         } else {
             mark = s >= beta ? "!" : "?";
@@ -146,9 +168,14 @@ void Think(Position& game)
         iterDepth++;
         searching = !end && iterDepth < MAX_PLY && iterDepth <= maxDepth;
     }
+    if (stopFlag == StopNone && !HoldUntilStop()) {
+        searchMode = ModeNone;
+        return;
+    }
     searchMode = ModeNone;
+    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
     if (move == 0)
-        move = fallback;
+        move = !pvTable[0].Empty() ? pvTable[0].moves[0] : moveLists[0].Move(0);
 
     char text[16];
     MoveToText(move, text);

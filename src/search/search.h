@@ -61,8 +61,13 @@ extern bool fixedTimeMode;
 extern int32_t fixedMargin;
 // 24 hours: "go infinite".
 constexpr int32_t INFINITE_TIME = 86400000;
+// "go infinite": no time limit and no book, and the move waits for "stop" even when the search
+// has ended by itself.
+extern bool infiniteSearch;
 // Called every 1024 nodes once a best move is known; none in unit tests.
 extern void (*inputCheck)();
+// Blocks until a line stops the search (sets stopFlag); none in unit tests.
+extern void (*stopWait)();
 
 // The search's own position; every node makes and unmakes its moves on it.
 extern Position searchPosition;
@@ -74,7 +79,7 @@ void SetIncrement(int64_t milliseconds);
 void SetFixedTime(int64_t milliseconds);
 void SetInfinite();
 // The hard limit as the input check applies it.
-inline int64_t HardStop() { return int64_t(timeControl.hardLimit) - fixedMargin; }
+inline int64_t HardStop() { return infiniteSearch ? INT64_MAX : int64_t(timeControl.hardLimit) - fixedMargin; }
 int SearchRoot(const Position& pos, int alpha, int beta, int depth);
 int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild);
 int Quiescence(int alpha, int beta, int ply, int qply);

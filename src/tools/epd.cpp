@@ -92,7 +92,7 @@ const char* Problem(const std::string& line, EpdRecord& record, Position& pos)
     if (!ParseEpd(line, record))
         return "not a position";
     pos.SetFEN(record.fen.c_str());
-    if (!IsLegalSetup(pos))
+    if (!IsPlayablePosition(pos))
         return "not a legal position";
     static MoveList legal;
     GenAllMoves(pos, legal);
@@ -282,7 +282,7 @@ void LoadPosition(Position& game, const char* fileName, int64_t k)
     Out("\n");
     EpdRecord record;
     static Position pos;
-    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()) || !IsLegalSetup(pos)) {
+    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()) || !IsPlayablePosition(pos)) {
         Out("tellusererror Illegal position\n");
         return;
     }

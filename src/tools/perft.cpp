@@ -1,5 +1,7 @@
 #include "tools/perft.h"
 
+#include <string>
+
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "frontend/output.h"
@@ -40,7 +42,8 @@ void Perft(const Position& game, int depth)
     uint64_t total = 0;
     int i = 0;
     bool stopped = false;
-    char buf[16], line[LINE_SIZE];
+    char buf[16];
+    std::string line;
     for (; i < list.Size(); i++) {
         const Move m = list.Move(i);
         pos.MakeMove(m);
@@ -50,7 +53,7 @@ void Perft(const Position& game, int depth)
         total += count;
         if (InputAvailable()) {
             // Any other line is dropped; at the end of input the count simply goes on.
-            if (ReadInputLine(line) != nullptr && MatchCommand(line, "exit", 2)) {
+            if (ReadInputLine(line) == LineRead && MatchCommand(line.c_str(), "exit", 2)) {
                 stopped = true;
                 break;
             }

@@ -224,6 +224,160 @@ RunResult RunQuelm(const RunOptions& o)
     return r;
 }
 
+Session::Session(const std::vector<std::string>& args, const std::string& binary)
+{
+    signal(SIGPIPE, SIG_IGN);
+    RunOptions o;
+    o.args = args;
+    o.binary = binary;
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        abort();
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        ExecChild(o, dir.Path());
+    }
+    setpgid(pid, pid);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    inFd = inPipe[1];
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    SetNonBlocking(outFd);
+    SetNonBlocking(errFd);
+}
+
+Session::~Session()
+{
+    if (!exited) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0)
+            close(fd);
+}
+
+void Session::Send(const std::string& text)
+{
+    size_t written = 0;
+    while (inFd >= 0 && written < text.size()) {
+        ssize_t put = write(inFd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return;  // the program has gone
+        written += size_t(put);
+    }
+}
+
+bool Session::Pump(int timeoutMs)
+{
+    pollfd fds[2];
+    int n = 0;
+    if (outFd >= 0)
+        fds[n++] = {outFd, POLLIN, 0};
+    if (errFd >= 0)
+        fds[n++] = {errFd, POLLIN, 0};
+    if (n == 0)
+        return false;
+    poll(fds, nfds_t(n), timeoutMs);
+    char buf[65536];
+    for (int* fd : {&outFd, &errFd}) {
+        if (*fd < 0)
+            continue;
+        for (;;) {
+            ssize_t got = read(*fd, buf, sizeof buf);
+            if (got > 0) {
+                (fd == &outFd ? out : err).append(buf, size_t(got));
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                close(*fd);
+                *fd = -1;
+            }
+            break;
+        }
+    }
+    return outFd >= 0 || errFd >= 0;
+}
+
+bool Session::WaitFor(const std::string& text, int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t at = out.find(text, cursor);
+        if (at != std::string::npos) {
+            cursor = at + text.size();
+            return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (!Pump(int(left < 50 ? left : 50)) && out.find(text, cursor) == std::string::npos)
+            return false;  // both outputs closed: nothing more will come
+    }
+}
+
+const std::string& Session::Output()
+{
+    Pump(0);
+    return out;
+}
+
+std::string Session::Rest()
+{
+    Pump(0);
+    return out.substr(cursor);
+}
+
+void Session::CloseInput()
+{
+    if (inFd >= 0)
+        close(inFd);
+    inFd = -1;
+}
+
+void Session::Signal(int sig) { kill(pid, sig); }
+
+RunResult Session::Wait(int timeoutMs)
+{
+    RunResult r;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!exited) {
+        Pump(10);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        if (Clock::now() > deadline) {
+            r.timedOut = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            exited = true;
+        }
+    }
+    // What is still in the pipes; a left-over child holding them open does not keep the test waiting.
+    auto drain = Clock::now() + std::chrono::milliseconds(1000);
+    while (Clock::now() < drain && Pump(10)) {}
+    r.out = out;
+    r.err = err;
+    if (WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    return r;
+}
+
 RunResult RunPipe(const std::string& input, const std::vector<std::string>& args)
 {
     RunOptions o;

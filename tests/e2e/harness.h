@@ -63,3 +63,38 @@ public:
 private:
     std::string path;
 };
+
+// A program the test talks to step by step through pipes, in its own process group, which is killed
+// when the session ends without the program having exited.
+class Session {
+public:
+    explicit Session(const std::vector<std::string>& args = {}, const std::string& binary = "");
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Writes the text in one write.
+    void Send(const std::string& text);
+    // Waits until the output after the last text found holds text; true when it came in time.
+    bool WaitFor(const std::string& text, int timeoutMs = 20000);
+    // Everything printed so far, and what came after the last text found.
+    const std::string& Output();
+    std::string Rest();
+    void CloseInput();
+    void Signal(int sig);
+    // Waits for the exit; on a timeout the program is killed and timedOut set.
+    RunResult Wait(int timeoutMs = 20000);
+    int Pid() const { return pid; }
+
+private:
+    // Reads what is waiting, for at most timeoutMs; false when both outputs are closed.
+    bool Pump(int timeoutMs);
+
+    int pid = -1;
+    int inFd = -1, outFd = -1, errFd = -1;
+    bool exited = false;
+    int status = 0;
+    std::string out, err;
+    size_t cursor = 0;
+    TempDir dir;  // the program runs in a directory of its own
+};

@@ -11,7 +11,10 @@ inline const std::string BANNER = "\nQuelm 6.25 KX (15-Dec-2008)\n\n";
 inline const std::string DEFAULT_SIZES = "main hash:  1328196 nodes = 30.40 MB\npawn hash:     9986 nodes = 1.60 MB\n";
 inline const std::string SIZES_64 = "main hash:  2656392 nodes = 60.80 MB\npawn hash:    19972 nodes = 3.20 MB\n";
 // What start-up prints in a directory with neither book file.
-inline const std::string NO_BOOK = "can't open book.bin\nbook.txt not found\n";
+// Without book files; the missing text book is reported on a console only (xboard takes "not found"
+// from a starting engine for a failed start).
+inline const std::string NO_BOOK = "can't open book.bin\n";
+inline const std::string NO_BOOK_ON_A_CONSOLE = NO_BOOK + "book.txt not found\n";
 inline const std::string START_FEN_LINE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
 
 // A run that ended by itself with status 0 and nothing on standard error (sanitizer reports go there).

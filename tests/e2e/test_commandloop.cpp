@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr size_t MAX_LINE = size_t(1) << 20;
 const std::string FEN_AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
 
 struct Case {
@@ -71,7 +72,7 @@ TEST(CommandLoop, ProtocolAnswers)
         {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n"},
         {"uci\n",
             "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
-            "option name Hash type spin default 1 min 1 max 1024\n"
+            "option name Hash type spin default 32 min 1 max 1024\n"
             "option name MultiPV type spin default 1 min 1 max 128\nuciok\n"},
         {"isready\n", "readyok\n"},
         {"ping 42\n", "pong 42\n"},
@@ -88,7 +89,7 @@ TEST(CommandLoop, HashOptionOnTheConsole)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"setoption name Hash value 64\n", SIZES_64},
-        {"setoption name Hash value 0\n", "hash: 0 MB is below the minimum of 1 MB, tables unchanged\n"},
+        {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 1024, not 0: unchanged\n"},
         {"setoption name hash value 64\n", ""},
         {"setoption name Hash value\n", ""},
     };
@@ -148,14 +149,18 @@ TEST(CommandLoop, ExitTestEndsTheProgramSilently)
 TEST(CommandLoop, OddLines)
 {
     const std::string x4095(4095, 'x');
-    std::string pieces;
-    for (int i = 0; i < 24; i++)
-        pieces += "Unknown command: " + x4095 + "\n";
-    pieces += "Unknown command: " + std::string(1720, 'x') + "\n";
+    const std::string longest(MAX_LINE, 'x');
+    const std::string dropped = "info string Line longer than 1048576 characters dropped\n";
     RunCases({
-        {std::string(100000, 'x') + "\nisready\n", pieces + "readyok\n"},
+        {std::string(100000, 'x') + "\nisready\n", "Unknown command: " + std::string(100000, 'x') + "\nreadyok\n"},
         {std::string(4094, 'x') + "\n", "Unknown command: " + std::string(4094, 'x') + "\n"},
-        {x4095 + "\n", "Unknown command: " + x4095 + "\nUnknown command: \n"},
+        {x4095 + "\n", "Unknown command: " + x4095 + "\n"},
+        {longest + "\r\nisready\n", "Unknown command: " + longest + "\nreadyok\n"},
+        // A longer line is dropped whole: none of its pieces runs as a command.
+        {longest + "y\nisready\n", dropped + "readyok\n"},
+        {std::string(3 * MAX_LINE, 'q') + "\nisready\n", dropped + "readyok\n"},
+        {"quit" + std::string(MAX_LINE, ' ') + "\nisready\n", dropped + "readyok\n"},
+        {longest + "y", dropped},
         {"\n", "Unknown command: \n"},
         {" isready\n", "Unknown command:  isready\n"},
         {"isready\r\n", "readyok\n"},

@@ -64,13 +64,19 @@ TEST(SearchInput, LinesAtEveryMomentOfASearch)
         case Force: {
             // Either the move came before the line was read, or the game is as it was.
             e.Send("force\nfen\n");
-            std::optional<std::string> fen;
+            std::string fen;
             // Thinking lines hold '/' only after a blank; a FEN line starts with its placement.
-            while ((fen = e.ReadLine(5000)) && (fen->find('/') == std::string::npos || fen->find(' ') == 0))
-                seen += *fen + "\n";
-            ASSERT_TRUE(fen.has_value()) << seen;
+            for (;;) {
+                std::optional<std::string> line = e.ReadLine(5000);
+                ASSERT_TRUE(line.has_value()) << seen;
+                if (!line->empty() && line->front() != ' ' && line->find('/') != std::string::npos) {
+                    fen = *line;
+                    break;
+                }
+                seen += *line + "\n";
+            }
             const bool moved = seen.find("\nmove ") != std::string::npos;
-            EXPECT_EQ(*fen == MIDDLE_GAME, !moved) << seen << *fen;
+            EXPECT_EQ(fen == MIDDLE_GAME, !moved) << seen << fen;
             break;
         }
         default: break;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EpdRecord record;
     if (!ParseEpd(line, record))
         return 0;
-    if (!pos.SetFEN(record.fen.c_str()) || !IsLegalSetup(pos))
+    if (!pos.SetFEN(record.fen.c_str()) || !IsPlayablePosition(pos))
         return 0;
     MoveList list;
     GenAllMoves(pos, list);

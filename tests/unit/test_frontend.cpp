@@ -172,10 +172,13 @@ TEST(Words, BlankRunsSeparateAndTabsDoNot)
     EXPECT_EQ(Words("").Count(), 0);
     EXPECT_EQ(Words("   ").Count(), 0);
     EXPECT_STREQ(Words("  go").operator[](0), "go");
-    std::string full(LINE_SIZE - 1, 'a');
+    // The longest line holds as many one-letter words as fit.
+    std::string full(MAX_INPUT_LINE - 1, 'a');
     for (size_t i = 1; i < full.size(); i += 2)
         full[i] = ' ';
-    EXPECT_EQ(Words(full.c_str()).Count(), LINE_SIZE / 2);
+    Words many(full.c_str());
+    EXPECT_EQ(many.Count(), int(MAX_INPUT_LINE / 2));
+    EXPECT_STREQ(many[many.Count() - 1], "a");
 }
 
 TEST(Words, NumbersReadFromTheStartOfAWord)
@@ -231,8 +234,7 @@ struct StdinPipe {
     {
         Close();
         std::vector<std::string> lines;
-        char line[LINE_SIZE];
-        while (ReadInputLine(line) != nullptr)
+        for (std::string line; ReadInputLine(line) != InputEnded;)
             lines.push_back(line);
         return lines;
     }
@@ -243,22 +245,23 @@ struct StdinPipe {
 TEST(Input, BufferedLinesCountAsWaitingInput)
 {
     StdinPipe in;
-    char line[LINE_SIZE];
+    std::string line;
     EXPECT_FALSE(InputAvailable());
     in.Send("isready\nquit\n");
     EXPECT_TRUE(InputAvailable());
-    ASSERT_NE(ReadInputLine(line), nullptr);
-    EXPECT_STREQ(line, "isready");
+    ASSERT_EQ(ReadInputLine(line), LineRead);
+    EXPECT_EQ(line, "isready");
     EXPECT_TRUE(InputAvailable());
-    ASSERT_NE(ReadInputLine(line), nullptr);
-    EXPECT_STREQ(line, "quit");
+    ASSERT_EQ(ReadInputLine(line), LineRead);
+    EXPECT_EQ(line, "quit");
     EXPECT_FALSE(InputAvailable());
     in.Close();
     EXPECT_TRUE(InputAvailable());  // the end of input is there to be read
-    EXPECT_EQ(ReadInputLine(line), nullptr);
+    EXPECT_EQ(ReadInputLine(line), InputEnded);
+    EXPECT_EQ(ReadInputLine(line), InputEnded);
 }
 
-TEST(Input, LinesArePiecesOfAtMost4095Characters)
+TEST(Input, LinesAreReadWhole)
 {
     struct Case {
         std::string input;
@@ -273,9 +276,9 @@ TEST(Input, LinesArePiecesOfAtMost4095Characters)
         {"last", {"last"}},
         {"", {}},
         {x4094 + "\n", {x4094}},
-        {x4095 + "\n", {x4095, ""}},  // the line end no longer fits: it comes as a line of its own
-        {std::string(10000, 'y') + "\nz\n",
-            {std::string(4095, 'y'), std::string(4095, 'y'), std::string(1810, 'y'), "z"}},
+        {x4095 + "\n", {x4095}},
+        {x4095 + "\r\nz", {x4095, "z"}},
+        {std::string(10000, 'y') + "\nz\n", {std::string(10000, 'y'), "z"}},
         {std::string("is\0ready\n", 9), {"is"}},  // a NUL byte ends the text of the line
         {"\xff\x80 \xfe\n", {"\xff\x80 \xfe"}},
     };

@@ -327,7 +327,7 @@ TEST(Position, LegalSetUp)
         if (!c.placement)
             continue;
         pos.SetFEN(c.fen);
-        EXPECT_EQ(IsLegalSetup(pos), c.legal) << c.fen;
+        EXPECT_EQ(IsPlayablePosition(pos), c.legal) << c.fen;
     }
 }
 

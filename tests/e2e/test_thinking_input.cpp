@@ -1,0 +1,261 @@
+// Input while the engine thinks, through pipes as a front end sends it: lines written together,
+// resets during the engine's turn, "go infinite", signals and the end of input.
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The values of every "<word> N" of the text, in order.
+std::vector<long long> Values(const std::string& text, const std::string& word)
+{
+    std::vector<long long> values;
+    const std::string key = " " + word + " ";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        values.push_back(std::stoll(text.substr(at + key.size())));
+    return values;
+}
+
+// The move of the last "bestmove" line of the text.
+std::string BestMove(const std::string& text)
+{
+    size_t at = text.rfind("bestmove ");
+    if (at == std::string::npos)
+        return "";
+    at += 9;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+// The output of the last search: what follows the "bestmove" line before the last one.
+std::string LastSearch(const std::string& out)
+{
+    const size_t last = out.rfind("\nbestmove ");
+    const size_t before =
+        last == std::string::npos || last == 0 ? std::string::npos : out.rfind("\nbestmove ", last - 1);
+    return out.substr(before == std::string::npos ? 0 : before + 1);
+}
+
+// Ends the session with "quit" and expects a clean exit.
+void Quit(Session& s)
+{
+    s.Send("quit\n");
+    ExpectCleanExit(s.Wait());
+}
+
+// "?" and "ping" in one write: the move comes first, then the pong, every time.
+TEST(ThinkingInput, QuestionMarkThenPingInOneWrite)
+{
+    Session s;
+    s.Send("xboard\nst 30\n");
+    for (int i = 1; i <= 50; i++) {
+        SCOPED_TRACE(i);
+        s.Send("new\ngo\n");
+        ASSERT_TRUE(s.WaitFor(START_FEN_LINE));
+        s.Send("?\nping " + std::to_string(i) + "\n");
+        ASSERT_TRUE(s.WaitFor("\nmove "));
+        ASSERT_TRUE(s.WaitFor("\npong " + std::to_string(i) + "\n"));
+    }
+    EXPECT_EQ(s.Output().find("Unknown command"), std::string::npos);
+    Quit(s);
+}
+
+// "stop", "position" and "go" written together are all honoured, in order.
+TEST(ThinkingInput, StopPositionGoInOneWrite)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Send("stop\nposition startpos moves e2e4\ngo depth 3\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 3 "));
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    // The second search was Black's, after e2e4: its move starts on Black's side of the board.
+    const std::string reply = BestMove(s.Output());
+    ASSERT_EQ(reply.size(), 4u);
+    EXPECT_TRUE(reply[1] == '7' || reply[1] == '8') << reply;
+    Quit(s);
+}
+
+// "isready" in the same write as "go infinite" is answered while the search runs.
+TEST(ThinkingInput, IsReadyDuringInfiniteSearch)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\nisready\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n", 2000));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(s.Rest().find("bestmove"), std::string::npos);
+    s.Send("stop\n");
+    EXPECT_TRUE(s.WaitFor("bestmove "));
+    Quit(s);
+}
+
+// A reset sent while the engine thinks ends the search without a move and then takes effect.
+TEST(ThinkingInput, ResetDuringTheEnginesTurn)
+{
+    const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n";
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
+    const struct {
+        std::string reset;
+        std::string fen;
+    } cases[] = {
+        {"force", afterE4},
+        {"new", START_FEN_LINE},
+        {"result 1-0 {White wins}", START_FEN_LINE},
+        {"undo", START_FEN_LINE},
+        {"setboard " + fen, fen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reset);
+        Session s;
+        s.Send("xboard\nst 30\nforce\ne2e4\ngo\n");
+        ASSERT_TRUE(s.WaitFor(afterE4));
+        std::this_thread::sleep_for(50ms);
+        s.Send(c.reset + "\nfen\nping 1\n");
+        ASSERT_TRUE(s.WaitFor("pong 1\n", 5000));
+        EXPECT_EQ(s.Output().find("\nmove "), std::string::npos);
+        EXPECT_NE(s.Output().find(c.fen + "pong 1\n"), std::string::npos) << s.Output();
+        // Nothing was left running: the engine stays quiet until it is told to move.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(s.Rest(), "");
+        Quit(s);
+    }
+}
+
+// The UCI limits of one "go": movetime, depth and nodes end the search by themselves, also after a
+// "go infinite" (no 24 hours left over).
+TEST(ThinkingInput, GoLimitsEndTheSearch)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Send("stop\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+
+    s.Send("go depth 5\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    std::vector<long long> depths = Values(LastSearch(s.Output()), "depth");
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths.back(), 5);
+
+    s.Send("go nodes 20000\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    for (long long n : Values(LastSearch(s.Output()), "nodes"))
+        EXPECT_LE(n, 20000 + 1024);
+
+    const auto start = std::chrono::steady_clock::now();
+    s.Send("go movetime 100\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    for (long long t : Values(LastSearch(s.Output()), "time"))
+        EXPECT_LE(t, 100);
+    Quit(s);
+}
+
+// "go infinite" never answers before "stop", even when the search has nothing more to do: a lone
+// bishop (depth 63 in no time) and a mated side (no move at all).
+TEST(ThinkingInput, InfiniteSearchWaitsForStop)
+{
+    const struct {
+        const char* fen;
+        const char* claim;
+        const char* move;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/4KB2 w - - 0 1", "info string 1/2-1/2 {Draw: material}\n", nullptr},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info string 1-0 {White mates}\n", "bestmove 0000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Session s;
+        s.Send(std::string("position fen ") + c.fen + "\ngo infinite\n");
+        ASSERT_TRUE(s.WaitFor(c.claim));
+        std::this_thread::sleep_for(300ms);
+        s.Send("isready\n");
+        ASSERT_TRUE(s.WaitFor("readyok\n"));
+        EXPECT_EQ(s.Output().find("bestmove"), std::string::npos);
+        s.Send("stop\n");
+        ASSERT_TRUE(s.WaitFor("bestmove "));
+        if (c.move != nullptr) {
+            EXPECT_TRUE(s.Output().ends_with(c.move)) << s.Output();
+        }
+        Quit(s);
+    }
+}
+
+// A position whose first iteration runs for minutes (checks extended move after move): the time limit
+// and the front end's lines still end the search, with a legal move.
+TEST(ThinkingInput, LongFirstIterationStillStops)
+{
+    const std::string fen = "2r1kb1r/4p2p/2N1P1p1/2P2p2/Q1p5/4P3/PP5P/2KR2R1 w k - 1 23";
+    const std::string searches[] = {
+        "go movetime 300\n", "go wtime 3970 btime 8850 winc 100 binc 100\n", "go infinite\nisready\nstop\n"};
+    for (const std::string& go : searches) {
+        SCOPED_TRACE(go);
+        Session s;
+        s.Send("position fen " + fen + "\n" + go);
+        ASSERT_TRUE(s.WaitFor("bestmove ", 5000));
+        s.Send("position fen " + fen + " moves " + BestMove(s.Output()) + "\nisready\n");
+        ASSERT_TRUE(s.WaitFor("readyok\n", 5000));
+        EXPECT_EQ(s.Output().find("info string illegal move"), std::string::npos) << s.Output();
+        Quit(s);
+    }
+}
+
+// xboard interrupts its engines with SIGINT: through a pipe it changes nothing.
+TEST(ThinkingInput, InterruptSignalIgnoredOnAPipe)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Signal(SIGINT);
+    std::this_thread::sleep_for(100ms);
+    s.Send("isready\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n"));
+    s.Send("stop\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    Quit(s);
+}
+
+// At a console Ctrl-C still ends the program.
+TEST(ThinkingInput, InterruptSignalEndsAConsoleRun)
+{
+    RunOptions o;
+    o.binary = "bash";
+    o.args = {"-c", "(sleep 0.5; kill -INT $$) & exec '" + QuelmBinary() + "'"};
+    o.terminal = true;
+    o.closeInput = false;
+    o.input = "st 30\ngo\n";
+    o.timeoutMs = 20000;
+    RunResult r = RunQuelm(o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGINT);
+}
+
+// The end of input during a search plays the move found so far and ends the program.
+TEST(ThinkingInput, EndOfInputDuringASearch)
+{
+    const struct {
+        const char* go;
+        const char* searching;  // seen once the search is under way
+    } cases[] = {
+        {"go infinite\n", " depth 2 "},
+        {"go movetime 60000\n", " depth 2 "},
+        {"position fen 8/8/8/4k3/8/8/8/4KB2 w - - 0 1\ngo infinite\n", " depth 63 "},
+        {"xboard\nst 60\ngo\n", "\n  2 "},
+    };
+    for (const auto& [go, searching] : cases) {
+        SCOPED_TRACE(go);
+        Session s;
+        s.Send(go);
+        ASSERT_TRUE(s.WaitFor(searching));
+        s.CloseInput();
+        RunResult r = s.Wait(5000);
+        ExpectCleanExit(r);
+        EXPECT_TRUE(r.out.find("bestmove ") != std::string::npos || r.out.find("\nmove ") != std::string::npos);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <climits>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "search/search.h"
+
+namespace {
+
+// The budget from a clock reading: the ordinary figures and the clamps of huge and negative clocks.
+TEST(TimeBudget, FromTheClock)
+{
+    const struct {
+        int64_t clock, increment;
+        int32_t soft, hard;
+    } cases[] = {
+        {30000, 0, 1000, 2000},
+        {300000, 0, 10000, 20000},
+        {300000, 2000, 12000, 22000},
+        {4000, 2000, 133, 266},  // nearly out: the increment is not spent
+        {1000, 2000, 33, 66},
+        {0, 0, 0, 0},
+        {-5000, 0, 0, 0},
+        {INT64_MAX, 0, INT32_MAX, INT32_MAX},
+        {200, 90, 96, 102},
+        {40, 10, 11, 12},
+    };
+    for (const auto& c : cases) {
+        timeControl.increment = int32_t(c.increment);
+        SetTimeBudget(c.clock);
+        EXPECT_EQ(timeControl.softLimit, c.soft) << c.clock << " + " << c.increment;
+        EXPECT_EQ(timeControl.hardLimit, c.hard) << c.clock << " + " << c.increment;
+        EXPECT_EQ(HardStop(), c.hard);
+    }
+    timeControl.increment = 0;
+}
+
+// A fixed time per move ends a little early, so that the move is out within the allowance.
+TEST(TimeBudget, FixedTimeEndsEarly)
+{
+    const struct {
+        int64_t ms;
+        int32_t limit;
+        int64_t stop;
+    } cases[] = {
+        {1000, 1000, 980},
+        {100, 100, 90},
+        {5, 5, 5},
+        {0, 0, 0},
+        {-1, 0, 0},
+        {INT64_MAX, INT32_MAX, int64_t(INT32_MAX) - 20},
+    };
+    for (const auto& c : cases) {
+        SetFixedTime(c.ms);
+        EXPECT_EQ(timeControl.softLimit, c.limit) << c.ms;
+        EXPECT_EQ(timeControl.hardLimit, c.limit) << c.ms;
+        EXPECT_EQ(HardStop(), c.stop) << c.ms;
+    }
+    infiniteSearch = true;
+    EXPECT_EQ(HardStop(), INT64_MAX);
+    infiniteSearch = false;
+    SetTimeBudget(60000);
+}
+
+}  // namespace
