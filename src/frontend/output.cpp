@@ -86,6 +86,9 @@ ReadResult ReadInputLine(std::string& line)
     bool complete = false, any = false, tooLong = false;
     while (!complete) {
         if (inputStart == inputEnd) {
+            // The end was seen while waiting for a whole line: a terminal would not report it twice.
+            if (inputEnded)
+                break;
             size_t n = PlatformRead(inputBuffer, sizeof inputBuffer);
             if (n == 0) {
                 inputEnded = any;
@@ -135,6 +138,33 @@ ReadResult ReadInputLine(std::string& line)
 }
 
 bool InputAvailable() { return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0); }
+
+bool LineWaiting()
+{
+    if (inputEnded || inputClosed)
+        return true;
+    for (;;) {
+        if (memchr(inputBuffer + inputStart, '\n', inputEnd - inputStart) != nullptr)
+            return true;
+        if (!PlatformInputWaiting(pipeInput != 0))
+            return false;
+        // What has come of a line waits at the front of the buffer for the rest of it.
+        if (inputStart > 0) {
+            memmove(inputBuffer, inputBuffer + inputStart, inputEnd - inputStart);
+            inputEnd -= inputStart;
+            inputStart = 0;
+        }
+        // A line longer than the buffer is read whole by the reader, which waits for its end.
+        if (inputEnd == sizeof inputBuffer)
+            return true;
+        const size_t n = PlatformRead(inputBuffer + inputEnd, sizeof inputBuffer - inputEnd);
+        if (n == 0) {
+            inputEnded = true;
+            return true;
+        }
+        inputEnd += n;
+    }
+}
 
 void ResetInput()
 {

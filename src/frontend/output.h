@@ -19,6 +19,9 @@ enum ReadResult { LineRead, LineDropped, InputEnded };
 // InputEnded at the end of input, and at every read after it.
 ReadResult ReadInputLine(std::string& line);
 bool InputAvailable();
+// True when a whole line (or the end of input) is there to be read, so that reading it cannot wait
+// for the rest of a line; takes in what standard input has without waiting for more.
+bool LineWaiting();
 // Forgets buffered input and a seen end of input, for a standard input that was replaced.
 void ResetInput();
 bool MatchCommand(const char* line, const char* name, int minLength);

@@ -134,7 +134,8 @@ void CheckInput()
             return;
         }
     }
-    if (!InputAvailable())
+    // Only a whole line is read: half a line must not hold up the search.
+    if (!LineWaiting())
         return;
     static std::string text;
     const ReadResult r = ReadInputLine(text);

@@ -93,6 +93,20 @@ TEST(ThinkingInput, IsReadyDuringInfiniteSearch)
     Quit(s);
 }
 
+// Half a line during a search holds nothing up: the move comes on time, and the line is answered
+// once its end arrives.
+TEST(ThinkingInput, HalfALineDoesNotHoldUpTheSearch)
+{
+    Session s;
+    s.Send("xboard\nst 0.3\nnew\ngo\n");
+    ASSERT_TRUE(s.WaitFor(START_FEN_LINE));
+    s.Send("isre");
+    ASSERT_TRUE(s.WaitFor("\nmove ", 3000));
+    s.Send("ady\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n", 3000));
+    Quit(s);
+}
+
 // A reset sent while the engine thinks ends the search without a move and then takes effect.
 TEST(ThinkingInput, ResetDuringTheEnginesTurn)
 {

@@ -261,6 +261,27 @@ TEST(Input, BufferedLinesCountAsWaitingInput)
     EXPECT_EQ(ReadInputLine(line), InputEnded);
 }
 
+// Half a line is not a line to read yet: a search that looked at it must not wait for the rest.
+TEST(Input, OnlyWholeLinesCountAsWaitingLines)
+{
+    StdinPipe in;
+    std::string line;
+    EXPECT_FALSE(LineWaiting());
+    in.Send("isre");
+    EXPECT_FALSE(LineWaiting());
+    EXPECT_TRUE(InputAvailable());
+    in.Send("ady\nsto");
+    EXPECT_TRUE(LineWaiting());
+    ASSERT_EQ(ReadInputLine(line), LineRead);
+    EXPECT_EQ(line, "isready");
+    EXPECT_FALSE(LineWaiting());
+    in.Close();
+    EXPECT_TRUE(LineWaiting());  // the end of input completes the last line
+    ASSERT_EQ(ReadInputLine(line), LineRead);
+    EXPECT_EQ(line, "sto");
+    EXPECT_EQ(ReadInputLine(line), InputEnded);
+}
+
 TEST(Input, LinesAreReadWhole)
 {
     struct Case {
