@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine_process.h"
+#include "harness.h"
 #include "harness.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::string Program(const std::string& name)
 
 // Everything the engine prints for the given time, read as it comes so that it never waits on a
 // full pipe.
-std::vector<std::string> ReadFor(EngineProcess& e, int milliseconds)
+std::vector<std::string> ReadFor(Session& e, int milliseconds)
 {
     std::vector<std::string> lines;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -53,7 +53,7 @@ double Field(const std::string& line, const std::string& word)
 // quelm's rate from its last xboard thinking line within the time: nodes over centiseconds.
 double QuelmRate(const char* fen)
 {
-    EngineProcess e;
+    Session e;
     e.Send(std::string("xboard\nsetboard ") + fen + "\nanalyze\n");
     const std::vector<std::string> lines = ReadFor(e, SECONDS * 1000);
     e.Send("exit\nquit\n");
@@ -74,14 +74,14 @@ double UciRate(const std::string& binary, const char* fen)
 {
     if (binary.empty())
         return -1;
-    EngineProcess e({}, binary);
+    Session e({}, binary);
     e.Send("uci\nisready\n");
-    if (!e.WaitFor("readyok", 10000))
+    if (!e.WaitForLine("readyok", 10000))
         return -1;
     e.Send(std::string("position fen ") + fen + "\ngo infinite\n");
     const std::vector<std::string> lines = ReadFor(e, SECONDS * 1000);
     e.Send("stop\n");
-    e.WaitFor("bestmove", 10000);
+    e.WaitForLine("bestmove", 10000);
     e.Send("quit\n");
     e.Wait(10000);
     double rate = -1;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine_process.h"
+#include "harness.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ struct SearchFigures {
 };
 
 // Reads to "bestmove", keeping the node count and time of the last info line that has both.
-SearchFigures UciSearch(EngineProcess& e, const std::string& fen, const std::string& go, int timeoutMs)
+SearchFigures UciSearch(Session& e, const std::string& fen, const std::string& go, int timeoutMs)
 {
     e.Send("position fen " + fen + "\n" + go + "\n");
     SearchFigures f;
@@ -102,10 +102,10 @@ long ResidentKilobytes(pid_t pid)
     return -1;
 }
 
-void StartUci(EngineProcess& e)
+void StartUci(Session& e)
 {
     e.Send("uci\nisready\n");
-    e.WaitFor("readyok", 10000);
+    e.WaitForLine("readyok", 10000);
 }
 
 void NodesPerSecond(int depth)
@@ -115,7 +115,7 @@ void NodesPerSecond(int depth)
     std::printf("%-10s %14s %10s %12s\n", "engine", "nodes", "ms", "nps");
     double quelmRate = 0, togaRate = 0;
     {
-        EngineProcess q;
+        Session q;
         StartUci(q);
         SearchFigures total;
         for (const char* fen : POSITIONS) {
@@ -132,10 +132,10 @@ void NodesPerSecond(int depth)
             std::printf("%-10s not installed (make deps)\n", name);
             continue;
         }
-        EngineProcess e({}, path);
+        Session e({}, path);
         StartUci(e);
         e.Send("setoption name Threads value 1\nisready\n");
-        e.WaitFor("readyok", 10000);
+        e.WaitForLine("readyok", 10000);
         SearchFigures total;
         for (const char* fen : POSITIONS) {
             SearchFigures f = UciSearch(e, fen, "go movetime 1000", 10000);
@@ -158,7 +158,7 @@ void TimeToDepthTen()
         {"middle 1", POSITIONS[1]},
         {"middle 2", POSITIONS[28]},
     };
-    EngineProcess q;
+    Session q;
     StartUci(q);
     std::printf("\ntime to complete depth 10\n");
     long before = ResidentKilobytes(q.Pid());
@@ -174,14 +174,14 @@ void TimeToDepthTen()
 
 void FixedTimeMoves(int searches)
 {
-    EngineProcess q;
+    Session q;
     q.Send("xboard\nst 1\n");
     std::vector<double> ms;
     for (int i = 0; i < searches; i++) {
         q.Send(std::string("force\nsetboard ") + POSITIONS[i % std::size(POSITIONS)] + "\n");
         auto start = Clock::now();
         q.Send("go\n");
-        if (!q.WaitFor("move ", 10000))
+        if (!q.WaitForLine("move ", 10000))
             break;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }

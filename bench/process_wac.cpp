@@ -11,7 +11,7 @@
 #include "chess/bitboards.h"
 #include "chess/movetext.h"
 #include "chess/position.h"
-#include "engine_process.h"
+#include "harness.h"
 #include "harness.h"
 #include "tools/epd.h"
 
@@ -59,15 +59,15 @@ struct Result {
 Result RunUci(const std::string& binary, const Suite& suite, int milliseconds)
 {
     Result result;
-    EngineProcess e({}, binary);
+    Session e({}, binary);
     e.Send("uci\nisready\n");
-    if (!e.WaitFor("readyok", 10000))
+    if (!e.WaitForLine("readyok", 10000))
         return result;
     result.solved = 0;
     static thread_local Position pos;
     for (const EpdRecord& r : suite.records) {
         e.Send("position fen " + r.fen + "\ngo movetime " + std::to_string(milliseconds) + "\n");
-        const std::string line = e.WaitFor("bestmove ", milliseconds + 30000).value_or("");
+        const std::string line = e.WaitForLine("bestmove ", milliseconds + 30000).value_or("");
         std::string move = line.size() > 9 ? line.substr(9, line.find(' ', 9) - 9) : "";
         while (!move.empty() && (move.back() == '\r' || move.back() == ' '))
             move.pop_back();
@@ -86,11 +86,11 @@ Result RunUci(const std::string& binary, const Suite& suite, int milliseconds)
 Result RunEpdTest(const std::string& path, double seconds, size_t positions)
 {
     Result result;
-    EngineProcess e;
+    Session e;
     e.Send("xboard\nepdtest " + path + " " + std::to_string(seconds) + "\n");
     std::string score;
     for (size_t i = 0; i < positions; i++) {
-        score = e.WaitFor("Score: ", int(seconds * 1000) + 60000).value_or("");
+        score = e.WaitForLine("Score: ", int(seconds * 1000) + 60000).value_or("");
         if (score.empty())
             return result;
     }

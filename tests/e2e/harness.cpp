@@ -327,6 +327,51 @@ bool Session::WaitFor(const std::string& text, int timeoutMs)
     }
 }
 
+std::optional<std::string> Session::ReadLine(int timeoutMs)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const size_t end = out.find('\n', cursor);
+        if (end != std::string::npos) {
+            std::string line = out.substr(cursor, end - cursor);
+            cursor = end + 1;
+            return line;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const bool open = Pump(int(left <= 0 ? 0 : left < 50 ? left : 50));
+        if (out.find('\n', cursor) != std::string::npos)
+            continue;
+        if (!open && cursor < out.size()) {
+            std::string rest = out.substr(cursor);
+            cursor = out.size();
+            return rest;
+        }
+        if (!open || left <= 0)
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> Session::WaitForLine(const std::string& prefix, int timeoutMs, std::string* seen)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        std::optional<std::string> line = ReadLine(int(left < 0 ? 0 : left));
+        if (!line)
+            return std::nullopt;
+        if (seen != nullptr)
+            *seen += *line + "\n";
+        if (line->rfind(prefix, 0) == 0)
+            return line;
+    }
+}
+
+const std::string& Session::Errors()
+{
+    Pump(0);
+    return err;
+}
+
 const std::string& Session::Output()
 {
     Pump(0);

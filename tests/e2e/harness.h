@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
     void Send(const std::string& text);
     // Waits until the output after the last text found holds text; true when it came in time.
     bool WaitFor(const std::string& text, int timeoutMs = 20000);
+    // The next line after the last text found, without its line end; nothing at the timeout or when
+    // the output has ended.
+    std::optional<std::string> ReadLine(int timeoutMs);
+    // Reads lines until one begins with prefix and returns it; every line read is added to seen.
+    std::optional<std::string> WaitForLine(const std::string& prefix, int timeoutMs, std::string* seen = nullptr);
+    // What standard error has received so far.
+    const std::string& Errors();
     // Everything printed so far, and what came after the last text found.
     const std::string& Output();
     std::string Rest();

@@ -44,18 +44,18 @@ inline std::string ReplyOnConsole(const std::string& input, const std::vector<st
 
 #include <optional>
 
-#include "engine_process.h"
+#include "harness.h"
 
 // A conversation with a running engine that keeps every line it printed.
 struct Conversation {
-    EngineProcess engine;
+    Session engine;
     std::string seen;
 
     void Send(const std::string& text) { engine.Send(text); }
     // The next line that begins with the prefix; nothing when the engine ends or the time runs out.
     std::optional<std::string> Expect(const std::string& prefix, int timeoutMs = 60000)
     {
-        return engine.WaitFor(prefix, timeoutMs, &seen);
+        return engine.WaitForLine(prefix, timeoutMs, &seen);
     }
     // The next thinking line (the xboard line has a tab before its variation).
     bool Thinking(int timeoutMs = 60000)
@@ -73,7 +73,6 @@ struct Conversation {
         engine.CloseInput();
         while (std::optional<std::string> line = engine.ReadLine(60000))
             seen += *line + "\n";
-        EXPECT_EQ(engine.Wait(60000), 0);
-        EXPECT_EQ(engine.Errors(), "");
+        ExpectCleanExit(engine.Wait(60000));
     }
 };

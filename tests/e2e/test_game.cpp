@@ -1,7 +1,7 @@
 #include <chrono>
 #include <regex>
 
-#include "engine_process.h"
+#include "harness.h"
 #include "support.h"
 
 namespace {
@@ -28,9 +28,9 @@ constexpr int64_t MARGIN_MS = 200;
 // every move must be accepted by the other side and come within the time the clock allows.
 TEST(Game, TwoEnginesPlayInXboardMode)
 {
-    EngineProcess side[2];
+    Session side[2];
     int64_t clockMs[2] = {10000, 10000};
-    for (EngineProcess& e : side)
+    for (Session& e : side)
         e.Send("xboard\nprotover 2\nnew\nlevel 0 0:10 0\npost\nhard\n");
     side[0].Send("time 1000\notim 1000\ngo\n");
 
@@ -39,7 +39,7 @@ TEST(Game, TwoEnginesPlayInXboardMode)
     int plies = 0;
     bool over = false;
     for (int mover = 0; plies < 200 && !over; mover ^= 1) {
-        EngineProcess& e = side[mover];
+        Session& e = side[mover];
         const int64_t budget = HardLimit(clockMs[mover]);
         const auto start = Clock::now();
         std::string move;
@@ -70,10 +70,9 @@ TEST(Game, TwoEnginesPlayInXboardMode)
                          std::to_string(clockMs[mover] / 10) + "\n" + move + "\n");
     }
     EXPECT_GE(plies, 10);
-    for (EngineProcess& e : side) {
+    for (Session& e : side) {
         e.Send("quit\n");
-        EXPECT_EQ(e.Wait(5000), 0);
-        EXPECT_EQ(e.Errors(), "");
+        ExpectCleanExit(e.Wait(5000));
     }
 }
 

@@ -2,7 +2,7 @@
 #include <random>
 #include <thread>
 
-#include "engine_process.h"
+#include "harness.h"
 #include "support.h"
 
 namespace {
@@ -33,33 +33,33 @@ TEST(SearchInput, LinesAtEveryMomentOfASearch)
     for (int trial = 0; trial < 3 * DisturbanceCount; trial++) {
         const auto kind = Disturbance(trial % DisturbanceCount);
         SCOPED_TRACE("trial " + std::to_string(trial) + ", kind " + std::to_string(kind));
-        EngineProcess e;
+        Session e;
         e.Send("xboard\nforce\nsetboard " + MIDDLE_GAME + "\nst 0.6\ngo\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
         std::string seen;
         switch (kind) {
         case Junk:
             e.Send(JunkLine(rng));
-            EXPECT_TRUE(e.WaitFor("move ", 5000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine("move ", 5000, &seen)) << seen;
             break;
         case LongLine:
             e.Send(std::string(100000, 'x') + "\n");
-            EXPECT_TRUE(e.WaitFor("move ", 5000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine("move ", 5000, &seen)) << seen;
             break;
         case EndOfInput:
             e.CloseInput();
-            EXPECT_TRUE(e.WaitFor("move ", 5000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine("move ", 5000, &seen)) << seen;
             break;
         case Quit:
             e.Send("quit\n");
             break;
         case New:
             e.Send("new\nfen\n");
-            EXPECT_TRUE(e.WaitFor(START_FEN_LINE.substr(0, 20), 5000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine(START_FEN_LINE.substr(0, 20), 5000, &seen)) << seen;
             break;
         case MoveNow:
             e.Send("?\n");
-            EXPECT_TRUE(e.WaitFor("move ", 2000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine("move ", 2000, &seen)) << seen;
             break;
         case Force: {
             // Either the move came before the line was read, or the game is as it was.
@@ -83,11 +83,10 @@ TEST(SearchInput, LinesAtEveryMomentOfASearch)
         }
         if (kind != EndOfInput && kind != Quit) {
             e.Send("ping 9\n");
-            EXPECT_TRUE(e.WaitFor("pong 9", 5000, &seen)) << seen;
+            EXPECT_TRUE(e.WaitForLine("pong 9", 5000, &seen)) << seen;
             e.Send("quit\n");
         }
-        EXPECT_EQ(e.Wait(5000), 0);
-        EXPECT_EQ(e.Errors(), "");
+        ExpectCleanExit(e.Wait(5000));
     }
 }
 
