@@ -4,6 +4,7 @@
 #include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "search/search.h"
 
 Position gamePosition;
 int forceMode = 0;
@@ -33,6 +34,8 @@ void CommandLoop()
 
         if (Move m = TextToMove(line, gamePosition)) {
             MakeGameMove(gamePosition, m);
+            if (forceMode == 0)
+                Think(gamePosition);
             continue;
         }
 

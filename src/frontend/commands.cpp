@@ -1,9 +1,11 @@
 #include "frontend/commands.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "chess/movetext.h"
 #include "eval/evaluate.h"
 #include "frontend/game.h"
 #include "frontend/startup.h"
@@ -29,6 +31,25 @@ Words::Words(const char* line)
         while (*p != ' ' && *p != '\0')
             p++;
     }
+}
+
+int64_t WordToInt64(const char* word)
+{
+    long long v = strtoll(word, nullptr, 10);
+    return int64_t(v);
+}
+
+int64_t SecondsToMilliseconds(const char* word)
+{
+    const double seconds = strtod(word, nullptr);
+    if (!(seconds == seconds))
+        return 0;
+    const double ms = seconds * 1000.0;
+    if (ms >= 9.2e18)
+        return INT64_MAX;
+    if (ms <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(ms);
 }
 
 int32_t WordToInt(const char* word)
@@ -67,6 +88,79 @@ void Fen(char*)
 }
 
 void Force(char*) { forceMode = 1; }
+
+// UCI "go": clock words for the side to move, increments, and the fixed limits movetime, depth and
+// nodes; xboard's "go" has no words and keeps the limits set by its time commands.
+void Go(char* line)
+{
+    Words words(line);
+    const bool white = gamePosition.Side() == WHITE;
+    const char* clockWord = white ? "wtime" : "btime";
+    const char* incWord = white ? "winc" : "binc";
+    bool hasClock = false, hasInc = false;
+    for (int i = 1; i < words.Count(); i++) {
+        hasClock |= strcmp(words[i], clockWord) == 0;
+        hasInc |= strcmp(words[i], incWord) == 0;
+    }
+    // No increment carried over from an earlier game.
+    if (hasClock && !hasInc)
+        timeControl.increment = 0;
+
+    int64_t moveTime = -1, depth = 0, nodeCount = 0;
+    bool infinite = false;
+    for (int i = 1; i < words.Count(); i++) {
+        const char* w = words[i];
+        const char* value = words[i + 1];
+        if (strcmp(w, "infinite") == 0) {
+            infinite = true;
+            break;
+        }
+        if (value == nullptr)
+            continue;
+        if (strcmp(w, clockWord) == 0) {
+            SetTimeBudget(WordToInt64(value));
+            i++;
+        } else if (strcmp(w, incWord) == 0) {
+            SetIncrement(WordToInt64(value));
+            i++;
+        } else if (strcmp(w, "movetime") == 0) {
+            moveTime = WordToInt64(value);
+            i++;
+        } else if (strcmp(w, "depth") == 0) {
+            depth = WordToInt64(value);
+            i++;
+        } else if (strcmp(w, "nodes") == 0) {
+            nodeCount = WordToInt64(value);
+            i++;
+        }
+    }
+    if (infinite) {
+        SetInfinite();
+    } else if (moveTime >= 0) {
+        SetFixedTime(moveTime);
+    } else if ((depth > 0 || nodeCount > 0) && !hasClock) {
+        // A depth or node count alone is the only limit of this search.
+        SetFixedTime(INT32_MAX);
+    }
+    if (depth > 0)
+        maxDepth = depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth);
+    if (nodeCount > 0)
+        nodeLimit = nodeCount;
+    forceMode = 0;
+    Think(gamePosition);
+    maxDepth = depthLimit;
+    nodeLimit = 0;
+}
+
+// xboard "level": only the increment is used, read as seconds that may have a fraction.
+void Level(char* line)
+{
+    Words words(line);
+    if (words[3] == nullptr)
+        return;
+    SetIncrement(SecondsToMilliseconds(words[3]));
+    fixedTimeMode = false;
+}
 
 void IsReady(char*) { Out("readyok\n"); }
 
@@ -110,6 +204,44 @@ void Remove(char*)
     gamePosition.UnmakeMove();
 }
 
+// The list stops at a word that is not a legal move; the position reached is kept.
+void PlayMoveList(Words& words, int first)
+{
+    for (int i = first; i < words.Count(); i++) {
+        const Move m = TextToMove(words[i], gamePosition);
+        if (m == 0) {
+            OutF("info string illegal move in position: %s\n", words[i]);
+            return;
+        }
+        MakeGameMove(gamePosition, m);
+    }
+}
+
+void PositionCommand(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr)
+        return;
+    if (strcmp(words[1], "startpos") == 0) {
+        gamePosition.SetFEN(START_FEN);
+        PlayMoveList(words, 3);
+    } else if (strcmp(words[1], "fen") == 0) {
+        // The FEN is the text between "fen" and "moves".
+        const char* fen = strstr(line, "fen") + 3;
+        const char* moves = strstr(fen, "moves");
+        std::string text(fen, moves != nullptr ? size_t(moves - fen) : strlen(fen));
+        if (text.find_first_not_of(' ') == std::string::npos)
+            return;
+        gamePosition.SetFEN(text.c_str());
+        if (moves == nullptr)
+            return;
+        int first = 2;
+        while (first < words.Count() && strcmp(words[first], "moves") != 0)
+            first++;
+        PlayMoveList(words, first + 1);
+    }
+}
+
 void Rep(char*) { OutF("total = %d\n", CountRepetitions(gamePosition)); }
 
 // The FEN starts after "setboard" and one blank.
@@ -130,6 +262,38 @@ void SetOption(char* line)
         multiPv = value < 1 ? 1 : value > MAX_MULTIPV ? MAX_MULTIPV : value;
     else if (strcmp(words[2], "Hash") == 0)
         ResizeHash(value);
+}
+
+// xboard "sd": the deepest iteration of every search until the next "sd".
+void Sd(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr)
+        return;
+    const int64_t d = WordToInt64(words[1]);
+    depthLimit = d < 1 ? 1 : d > MAX_PLY - 1 ? MAX_PLY - 1 : int(d);
+    maxDepth = depthLimit;
+}
+
+// xboard "st": a fixed time per move, until the next "level".
+void St(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr)
+        return;
+    SetFixedTime(SecondsToMilliseconds(words[1]));
+    fixedTimeMode = true;
+}
+
+// xboard "time": the engine's clock in centiseconds; in fixed-time mode the clock does not matter.
+void Time(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr || fixedTimeMode)
+        return;
+    const int64_t centiseconds = WordToInt64(words[1]);
+    const int64_t limit = INT64_MAX / 10;
+    SetTimeBudget(centiseconds > limit ? INT64_MAX : centiseconds < -limit ? INT64_MIN : centiseconds * 10);
 }
 
 void Uci(char*)
@@ -177,11 +341,11 @@ const Command commandTable[] = {
     {"eval", 1, Eval},
     {"fen", 3, Fen},
     {"force", 5, Force},
-    {"go", 2, NoEffect},
+    {"go", 2, Go},
     {"hard", 4, NoEffect},
     {"isready", 7, IsReady},
     {"list", 1, List},
-    {"level", 5, NoEffect},
+    {"level", 5, Level},
     {"load", 2, NoEffect},
     {"mirror", 2, MirrorCommand},
     {"mt", 2, MirrorTestCommand},
@@ -189,7 +353,7 @@ const Command commandTable[] = {
     {"new", 3, New},
     {"perft", 2, PerftCommand},
     {"ping", 4, Ping},
-    {"position", 8, NoEffect},
+    {"position", 8, PositionCommand},
     {"post", 4, NoEffect},
     {"protover", 8, NoEffect},
     {"quit", 1, Quit},
@@ -199,13 +363,14 @@ const Command commandTable[] = {
     {"result", 6, New},
     {"setboard", 8, SetBoard},
     {"setoption", 8, SetOption},
-    {"st", 2, NoEffect},
+    {"st", 2, St},
     {"stop", 4, NoEffect},
     {"test", 1, NoEffect},
-    {"time", 2, NoEffect},
+    {"time", 2, Time},
     {"uci", 3, Uci},
     {"undo", 1, Undo},
     {"xboard", 6, Xboard},
+    {"sd", 2, Sd},
 };
 
 const Command* Find(const char* line)

@@ -34,3 +34,7 @@ private:
 // The decimal integer at the start of a word (blanks and a sign allowed), 0 when there is none,
 // saturated to the 32-bit range.
 int32_t WordToInt(const char* word);
+// The same in 64 bits (saturated by the conversion).
+int64_t WordToInt64(const char* word);
+// A real number of seconds as whole milliseconds, truncated toward zero; 0 when it is not a number.
+int64_t SecondsToMilliseconds(const char* word);

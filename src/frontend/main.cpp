@@ -7,9 +7,11 @@
 #include "frontend/commands.h"
 #include "frontend/game.h"
 #include "frontend/output.h"
+#include "frontend/polling.h"
 #include "frontend/startup.h"
 #include "platform/platform.h"
 #include "search/hash.h"
+#include "search/search.h"
 
 int main(int argc, char** argv)
 {
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     Out("\n");
 
     gamePosition.SetInitial();
+    inputCheck = CheckInput;
     CommandLoop();
 
     if (logFile != nullptr)

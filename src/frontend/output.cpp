@@ -21,6 +21,8 @@ size_t inputEnd = 0;
 // The end of input cut the last line short; it is reported by the next read. A terminal gives
 // only one end-of-input per Ctrl-D, so it must not be read a second time.
 bool inputEnded = false;
+// Once the end of input is seen it stays seen: every later read reports it again at once.
+bool inputClosed = false;
 
 }  // namespace
 
@@ -69,8 +71,11 @@ void InitIO()
 
 char* ReadInputLine(char* buf)
 {
+    if (inputClosed)
+        return nullptr;
     if (inputEnded && inputStart == inputEnd) {
         inputEnded = false;
+        inputClosed = true;
         return nullptr;
     }
     size_t length = 0;
@@ -97,8 +102,10 @@ char* ReadInputLine(char* buf)
         length += take;
         inputStart += take;
     }
-    if (length == 0)
+    if (length == 0) {
+        inputClosed = true;
         return nullptr;
+    }
     buf[length] = '\0';
 
     if (logFile != nullptr) {
@@ -113,4 +120,10 @@ char* ReadInputLine(char* buf)
     return buf;
 }
 
-bool InputAvailable() { return inputStart != inputEnd || inputEnded || PlatformInputWaiting(pipeInput != 0); }
+bool InputAvailable() { return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0); }
+
+void ResetInput()
+{
+    inputStart = inputEnd = 0;
+    inputEnded = inputClosed = false;
+}

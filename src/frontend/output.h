@@ -11,6 +11,8 @@ constexpr int LINE_SIZE = 4096;
 // Returns nullptr at end of input.
 char* ReadInputLine(char* buf);
 bool InputAvailable();
+// Forgets buffered input and a seen end of input, for a standard input that was replaced.
+void ResetInput();
 bool MatchCommand(const char* line, const char* name, int minLength);
 
 extern FILE* logFile;

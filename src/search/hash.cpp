@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "chess/position.h"
 #include "eval/pawns.h"
 #include "frontend/output.h"
+#include "search/ordering.h"
 
 TransTable transTable = {nullptr, 0, 0};
 PawnEntry* pawnHash = nullptr;
@@ -76,4 +78,79 @@ void ResizeHash(int32_t megabytes)
         return;
     }
     PrintSizes();
+}
+
+namespace {
+
+inline HashEntry& Slot(uint64_t key) { return transTable.entries[key % uint64_t(transTable.entryCount)]; }
+
+}  // namespace
+
+ProbeResult ProbeHashMove(const Position& pos)
+{
+    const uint64_t key = pos.BookKey();
+    const HashEntry& e = Slot(key);
+    if (e.lock != uint32_t(key))
+        return {0, 0, false, 0};
+    return {e.move, e.flags, false, 0};
+}
+
+ProbeResult ProbeHash(const Position& pos, int depth, int ply, int alpha, int beta)
+{
+    const uint64_t key = pos.BookKey();
+    const HashEntry& e = Slot(key);
+    ProbeResult r = {0, 0, false, 0};
+    if (e.lock != uint32_t(key))
+        return r;
+    r.move = e.move;
+    r.flags = e.flags;
+    if (int(e.depth) < depth)
+        return r;
+    // Mate scores are stored relative to the storing node.
+    int score = e.score;
+    if (score > MATE_SCORE_LIMIT)
+        score -= ply;
+    else if (score < -MATE_SCORE_LIMIT)
+        score += ply;
+    if (e.bound == BOUND_EXACT) {
+        r.cutoff = true;
+        r.score = score;
+    } else if (e.bound == BOUND_UPPER) {
+        if (score <= alpha && alpha > -MATE_SCORE_LIMIT) {
+            r.cutoff = true;
+            r.score = alpha;
+        }
+    } else if (e.bound == BOUND_LOWER) {
+        if (score >= beta && beta < MATE_SCORE_LIMIT) {
+            r.cutoff = true;
+            r.score = beta;
+        }
+    }
+    return r;
+}
+
+void StoreHash(const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply)
+{
+    const uint64_t key = pos.BookKey();
+    HashEntry& e = Slot(key);
+    if (e.age == transTable.hashAge && e.depth > uint16_t(depth))
+        return;
+    if (score > MATE_SCORE_LIMIT)
+        score += ply;
+    else if (score < -MATE_SCORE_LIMIT)
+        score -= ply;
+    e.age = transTable.hashAge;
+    e.depth = uint16_t(depth);
+    e.score = score;
+    e.flags = flags;
+    e.lock = uint32_t(key);
+    e.move = move;
+    e.bound = bound;
+}
+
+void ClearHash()
+{
+    for (int32_t i = 0; i < transTable.entryCount; i++)
+        transTable.entries[i].lock = 0;
+    ClearHistory();
 }

@@ -33,3 +33,31 @@ constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.
 int64_t MainEntriesFor(int32_t megabytes);
 int64_t PawnEntriesFor(int32_t megabytes);
+
+class Position;
+
+// Scores beyond this are mate scores (distance counted in plies).
+constexpr int MATE_SCORE_LIMIT = 32717;
+
+constexpr uint8_t BOUND_UPPER = 16;
+constexpr uint8_t BOUND_LOWER = 32;
+constexpr uint8_t BOUND_EXACT = 64;
+// Entry flags, carried from probe to store: a single forced reply in check, and a mate threat.
+constexpr uint8_t FLAG_SINGLE_REPLY = 1;
+constexpr uint8_t FLAG_MATE_THREAT = 2;
+
+struct ProbeResult {
+    Move move;
+    uint8_t flags;
+    bool cutoff;
+    int32_t score;
+};
+
+// Looks the position up: hash move and flags from any matching entry, and a cutoff score when the
+// entry is deep enough and its bound settles the window.
+ProbeResult ProbeHash(const Position& pos, int depth, int ply, int alpha, int beta);
+// Hash move and flags only, as the root takes them.
+ProbeResult ProbeHashMove(const Position& pos);
+void StoreHash(const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
+// Makes every entry unusable and clears killers and history.
+void ClearHash();

@@ -50,16 +50,16 @@ TEST(PerftCommand, ExitStopsAndOtherInputIsLost)
                    " d2d3 - 1\n d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n"
                    " g1h3 - 1\n g1f3 - 1\n b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n");
     // The game position and its history are untouched by a stopped count.
-    EXPECT_EQ(Reply("e2e4\nperft 3\nexit\nfen\nundo\nfen\n").substr(1),
+    EXPECT_EQ(Reply("force\ne2e4\nperft 3\nexit\nfen\nundo\nfen\n").substr(1),
               " h7h6 - 562\n"
               "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + START_FEN_LINE);
 }
 
 TEST(GameCommands, MovesTakeBacksAndSetUp)
 {
-    EXPECT_EQ(Reply("e4\nNf6\nfen\nremove\nfen\n"),
+    EXPECT_EQ(Reply("force\ne4\nNf6\nfen\nremove\nfen\n"),
               "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
-    EXPECT_EQ(Reply("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
+    EXPECT_EQ(Reply("force\nsetboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
               "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
     EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"), START_FEN_LINE + START_FEN_LINE);
     EXPECT_EQ(Reply("force\ne4\ne5\nnew\nfen\n"), START_FEN_LINE);
@@ -85,7 +85,7 @@ TEST(GameCommands, LongGameInForceMode)
 
 TEST(GameCommands, ListFenAndRepOnConsole)
 {
-    RunResult r = RunPty("list\nNf3\nrep\nNf6\nNg1\nNg8\nrep\nq\n");
+    RunResult r = RunPty("force\nlist\nNf3\nrep\nNf6\nNg1\nNg8\nrep\nq\n");
     ExpectCleanExit(r);
     std::string out = AfterStartup(r.out);
     EXPECT_NE(out.find("h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 a2a3 a2a4 g1h3 g1f3 "
@@ -122,7 +122,7 @@ TEST(BoardCommand, WhitePiecesHighlightedOnConsole)
     EXPECT_EQ(ReplyOnConsole("board\nq\n"), "White(1): " + board + "White(1): ");
 
     // Through a pipe no escape is written, and the moves played follow the board.
-    std::string plain = Reply("e4\ne5\nboard\n");
+    std::string plain = Reply("force\ne4\ne5\nboard\n");
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);
     EXPECT_NE(plain.find(" R N B Q K B N R\n\n e2e4 e7e5 \n \n"), std::string::npos) << plain;
 }

@@ -37,13 +37,13 @@ TEST(CommandLoop, Abbreviations)
         Same("rep\n", "rep\n"),
         {"t\nti 100\nst 5\n", ""},
         {"sto\n", "Unknown command: sto\n"},
-        {"e2e4\ne7e5\nrem\nfen\n", START_FEN_LINE},
-        {"e2e4\ne7e5\nu\nfen\n", FEN_AFTER_E4},
-        {"e2e4\ne7e5\nun\nfen\n", FEN_AFTER_E4},
-        {"e2e4\nne\nfen\n", "Unknown command: ne\n" + FEN_AFTER_E4},
-        {"e2e4\nnew\nfen\n", START_FEN_LINE},
-        {"e2e4\nresult 1-0\nfen\n", START_FEN_LINE},
-        {"e2e4\nresu\nfen\n", "Unknown command: resu\n" + FEN_AFTER_E4},
+        {"force\ne2e4\ne7e5\nrem\nfen\n", START_FEN_LINE},
+        {"force\ne2e4\ne7e5\nu\nfen\n", FEN_AFTER_E4},
+        {"force\ne2e4\ne7e5\nun\nfen\n", FEN_AFTER_E4},
+        {"force\ne2e4\nne\nfen\n", "Unknown command: ne\n" + FEN_AFTER_E4},
+        {"force\ne2e4\nnew\nfen\n", START_FEN_LINE},
+        {"force\ne2e4\nresult 1-0\nfen\n", START_FEN_LINE},
+        {"force\ne2e4\nresu\nfen\n", "Unknown command: resu\n" + FEN_AFTER_E4},
         {"pi 1\nping 1\n", "Unknown command: pi 1\npong 1\n"},
         {"isread\nisready\n", "Unknown command: isread\nreadyok\n"},
         {"xboar\n", "Unknown command: xboar\n"},
@@ -101,8 +101,8 @@ TEST(CommandLoop, PromptOnlyOnAConsoleOutsideTheProtocols)
     const std::pair<std::string, std::string> cases[] = {
         {"", "White(1): "},
         {"isready\n", "White(1): readyok\nWhite(1): "},
-        {"e2e4\n", "White(1): Black(1): "},
-        {"e2e4\ne7e5\n", "White(1): Black(1): White(2): "},
+        {"force\ne2e4\n", "White(1): White(1): Black(1): "},
+        {"force\ne2e4\ne7e5\n", "White(1): White(1): Black(1): White(2): "},
         {"xboard\nisready\n",
             "White(1): \nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 "
             "done=1\n\nreadyok\n"},
@@ -110,7 +110,7 @@ TEST(CommandLoop, PromptOnlyOnAConsoleOutsideTheProtocols)
     };
     for (const auto& [input, answer] : cases)
         EXPECT_EQ(ReplyOnConsole(input), answer) << input;
-    EXPECT_EQ(Reply("isready\ne2e4\n"), "readyok\n");
+    EXPECT_EQ(Reply("isready\nforce\ne2e4\n"), "readyok\n");
 }
 
 TEST(CommandLoop, MovesAndChessCommands)
@@ -118,7 +118,7 @@ TEST(CommandLoop, MovesAndChessCommands)
     const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n";
     RunCases({
         {"fen\n", START_FEN_LINE},
-        {"e2e4\nfen\n", FEN_AFTER_E4},
+        {"force\ne2e4\nfen\n", FEN_AFTER_E4},
         {"force\ne4\nfen\n", FEN_AFTER_E4},
         {"e2e5\nfen\n", "Unknown command: e2e5\n" + START_FEN_LINE},
         {"setboard " + fen + "fen\n", fen},

@@ -212,6 +212,7 @@ struct StdinPipe {
         close(p[0]);
         writer = p[1];
         pipeInput = 1;
+        ResetInput();
         PlatformInitInput();  // the platform takes the new standard-input handle
     }
     ~StdinPipe()

@@ -1,0 +1,7 @@
+#pragma once
+#include "chess/position.h"
+
+// One line per finished iteration: the xboard thinking line, or the UCI info lines.
+void PrintThinking(const Position& root, int depth, int score, const char* mark);
+// Under UCI, after the first second: the root move about to be searched and its number.
+void PrintCurrentMove(Move m, int number);

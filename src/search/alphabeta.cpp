@@ -1,0 +1,155 @@
+#include "chess/bitboards.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+bool IsMaterialDraw(const Position& pos)
+{
+    const int w = pos.m_material[WHITE], b = pos.m_material[BLACK];
+    if (w == 0 && b == 0)
+        return true;
+    if (pos.m_count[WPAWN] != 0 || pos.m_count[BPAWN] != 0)
+        return false;
+    return (w == 0 && b < 600) || (b == 0 && w < 600);
+}
+
+namespace {
+
+// One earlier occurrence since the last capture or pawn move is a draw; a null move in the line
+// breaks the chain.
+bool IsRepetition(const Position& pos)
+{
+    int count = 1;
+    for (int i = pos.m_undoCnt - 1; i >= 0; i--) {
+        const UndoEntry& u = pos.m_undos[i];
+        if (u.hash == pos.m_hash)
+            count++;
+        if (u.move == 0)
+            return false;
+        if (MoveCaptured(u.move) != NOPIECE || Type(MovePiece(u.move)) == PAWN)
+            break;
+    }
+    return count >= 2;
+}
+
+// A white pawn arriving on the seventh rank or a black one on the second.
+inline bool PawnToSeventh(Move m)
+{
+    const int piece = MovePiece(m), to = MoveTo(m);
+    return (piece == WPAWN && Row(to) == 1) || (piece == BPAWN && Row(to) == 6);
+}
+
+}  // namespace
+
+bool ExtendsMove(const Position& after, Move m, int moveCount)
+{
+    return after.m_checkers != 0 || moveCount == 1 || PawnToSeventh(m);
+}
+
+int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
+{
+    pvTable[ply].Clear();
+    if ((++nodes + qnodes) % 1024 == 0 && inputCheck != nullptr)
+        inputCheck();
+    if (ply >= MAX_PLY)
+        return 0;
+
+    Position& pos = searchPosition;
+    if (IsMaterialDraw(pos))
+        return 0;
+    if (nullChild == 0 && IsRepetition(pos))
+        return 0;
+
+    const ProbeResult probe = ProbeHash(pos, depth, ply, alpha, beta);
+    if (probe.cutoff)
+        return probe.score;
+    const Move hashMove = probe.move;
+    uint8_t flags = probe.flags;
+
+    const bool inCheck = pos.m_checkers != 0;
+    if (depth < 1 && !inCheck) {
+        // Counted once, as a quiescence node.
+        nodes--;
+        return Quiescence(alpha, beta, ply, 0);
+    }
+
+    const int u = pos.m_side;
+    if (nullChild == 0 && !inCheck && depth >= 2 && (pos.m_count[ROOK | u] != 0 || pos.m_count[QUEEN | u] != 0) &&
+        beta - alpha <= 1) {
+        pos.MakeNullMove();
+        const int s = -AlphaBeta(-beta, -beta + 1, depth - 4, ply + 1, 1);
+        pos.UnmakeNullMove();
+        if (s >= beta)
+            return beta;
+        if (s <= ply - 32765)
+            flags |= FLAG_MATE_THREAT;
+    }
+
+    MoveList& list = moveLists[ply];
+    GenAllMoves(pos, list);
+    ScoreMoves(list, pos, hashMove, killers[ply]);
+    const int n = list.count;
+
+    Move bestMove = 0;
+    uint8_t bound = BOUND_UPPER;
+    int tried = 0;
+    int result = alpha;
+    bool cutoff = false;
+    for (int i = 0; i < n; i++) {
+        const Move m = PickNext(list, i);
+        pos.MakeMove(m);
+        tried++;
+        const bool givesCheck = pos.m_checkers != 0;
+        int d = ExtendsMove(pos, m, n) ? depth : depth - 1;
+        if (depth >= 3 && !inCheck && !givesCheck && MoveCaptured(m) == NOPIECE && MovePromotion(m) == NOPIECE &&
+            tried >= 3 && beta - alpha <= 1)
+            d--;
+        const bool shortened = d < depth - 1;
+
+        int s;
+        if (tried == 1) {
+            s = -AlphaBeta(-beta, -alpha, d, ply + 1, 0);
+        } else {
+            s = -AlphaBeta(-alpha - 1, -alpha, d, ply + 1, 0);
+            if (s > alpha) {
+                if (s < beta) {
+                    s = -AlphaBeta(-beta, -alpha, d, ply + 1, 0);
+                    if (shortened && s > alpha)
+                        s = -AlphaBeta(-beta, -alpha, d + 1, ply + 1, 0);
+                } else if (shortened) {
+                    s = -AlphaBeta(-beta, -alpha, d + 1, ply + 1, 0);
+                }
+            }
+        }
+        pos.UnmakeMove();
+        if (stopFlag)
+            return alpha;
+
+        if (s > alpha) {
+            bestMove = m;
+            UpdateHistory(m, depth);
+            bound = BOUND_EXACT;
+            if (s >= beta) {
+                bound = BOUND_LOWER;
+                UpdateKiller(m, ply);
+                result = s;
+                cutoff = true;
+                break;
+            }
+            alpha = s;
+            pvTable[ply].Set(m, pvTable[ply + 1]);
+        }
+    }
+    if (!cutoff)
+        result = alpha;
+
+    if (tried == 0) {
+        result = inCheck ? ply - MATE : 0;
+    } else {
+        if (inCheck && tried == 1 && result < beta)
+            flags |= FLAG_SINGLE_REPLY;
+        if (pos.m_fifty >= 100)
+            result = 0;
+    }
+    StoreHash(pos, bestMove, depth, result, bound, flags, ply);
+    return result;
+}

@@ -1,0 +1,94 @@
+#include "frontend/thinking.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+Position searchPosition;
+PvLine pvTable[MAX_PLY + 1];
+RootMove rootMoves[ROOT_MOVES];
+int multiPv = 1;
+
+void PvLine::Set(Move m, const PvLine& rest)
+{
+    moves[0] = m;
+    int n = rest.count < MAX_PLY ? rest.count : MAX_PLY;
+    for (int i = 0; i < n; i++)
+        moves[i + 1] = rest.moves[i];
+    count = n + 1;
+}
+
+void CopyPosition(Position& to, const Position& from)
+{
+    to.CopyBoardFrom(from);
+    for (int i = 0; i < from.m_undoCnt; i++)
+        to.m_undos[i] = from.m_undos[i];
+    to.m_undoCnt = from.m_undoCnt;
+}
+
+int SearchRoot(const Position& root, int alpha, int beta, int depth)
+{
+    Position& pos = searchPosition;
+    CopyPosition(pos, root);
+    const bool inCheck = pos.m_checkers != 0;
+    transTable.hashAge++;
+    pvTable[0].Clear();
+    nodes++;
+    for (RootMove& r : rootMoves) {
+        r.score = -INFINITE_SCORE;
+        r.pv.Clear();
+    }
+
+    const ProbeResult probe = ProbeHashMove(pos);
+    MoveList& list = moveLists[0];
+    GenAllMoves(pos, list);
+    ScoreMoves(list, pos, probe.move, killers[0]);
+    const int n = list.count;
+
+    Move bestMove = 0;
+    uint8_t bound = BOUND_UPPER;
+    for (int k = 1; k <= n; k++) {
+        const Move m = PickNext(list, k - 1);
+        pos.MakeMove(m);
+        PrintCurrentMove(m, k);
+        const int d = ExtendsMove(pos, m, n) ? depth : depth - 1;
+        int s;
+        if (multiPv < 2) {
+            if (k == 1) {
+                s = -AlphaBeta(-beta, -alpha, d, 1, 0);
+            } else {
+                s = -AlphaBeta(-alpha - 1, -alpha, d, 1, 0);
+                if (alpha < s && s < beta)
+                    s = -AlphaBeta(-beta, -alpha, d, 1, 0);
+            }
+        } else {
+            s = -AlphaBeta(-beta - 1200, -alpha + 1200, d, 1, 0);
+        }
+        pos.UnmakeMove();
+        if (stopFlag)
+            return alpha;
+
+        if (k == 1) {
+            bestMove = m;
+            pvTable[0].Set(m, pvTable[1]);
+        }
+        if (k < ROOT_MOVES) {
+            rootMoves[k - 1].score = s;
+            rootMoves[k - 1].pv.Set(m, pvTable[1]);
+        }
+        if (s > alpha) {
+            bestMove = m;
+            UpdateHistory(m, depth);
+            bound = BOUND_EXACT;
+            pvTable[0].Set(m, pvTable[1]);
+            alpha = s;
+            if (s >= beta) {
+                bound = BOUND_LOWER;
+                UpdateKiller(m, 0);
+                break;
+            }
+        }
+    }
+    if (n == 0)
+        alpha = inCheck ? -MATE : 0;
+    StoreHash(pos, bestMove, depth, alpha, bound, probe.flags, 0);
+    return alpha;
+}
