@@ -8,6 +8,9 @@ packages=(
     libbenchmark-dev                         # Google Benchmark (release benchmarks)
     clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
     stockfish                                # opponent and yardstick in the benchmarks
+    g++-mingw-w64-x86-64-posix               # the Windows programs, 64- and 32-bit
+    g++-mingw-w64-i686-posix
+    wine wine64 wine32:i386                  # runs them, 64- and 32-bit
 )
 
 missing=()
@@ -20,14 +23,28 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
+# wine32 is a package of the i386 architecture, which the system must know first.
+needs_i386=false
+for p in "${missing[@]}"; do
+    [[ $p == *:i386 ]] && needs_i386=true
+done
+if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    add_i386="dpkg --add-architecture i386 && "
+else
+    add_i386=""
+fi
+
 if [ "$(id -u)" -ne 0 ]; then
     echo "Quelm needs these Debian packages, which are not installed: ${missing[*]}" >&2
     echo "Install them as root with:" >&2
-    echo "    apt-get update && apt-get install -y ${missing[*]}" >&2
+    echo "    ${add_i386}apt-get update && apt-get install -y ${missing[*]}" >&2
     exit 1
 fi
 
 echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$add_i386" ]; then
+    dpkg --add-architecture i386
+fi
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
