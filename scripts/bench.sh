@@ -15,6 +15,9 @@ if [ ! -f build/windows/CMakeCache.txt ]; then
     cmake --preset windows >/dev/null
 fi
 cmake --build --preset windows -j "$jobs" --target quelm
+export WINEPREFIX="$PWD/build/wine"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+scripts/wine.sh --server
 
 shopt -s nullglob
 for source in bench/bench_*.cpp bench/process_*.cpp; do
@@ -26,4 +29,3 @@ for script in bench/*.sh; do
     echo "=== $(basename "$script")"
     bash "$script" build/release/quelm
 done
-WINEPREFIX="$PWD/build/wine" wineserver -k 2>/dev/null || true

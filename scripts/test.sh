@@ -50,11 +50,14 @@ variant() {
 variant release
 variant checked
 variant sanitize
-# The Windows programs run under wine; their end-to-end tests use the release build's test programs.
+# The Windows programs run under wine, with one server for all their tests, which no test run
+# leaves behind; their end-to-end tests use the release build's test programs.
+export WINEPREFIX="$PWD/build/wine"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+scripts/wine.sh --server
 variant windows
 variant windows-checked
-# No wine server may outlive the tests.
-WINEPREFIX="$PWD/build/wine" wineserver -k 2>/dev/null || true
+wineserver -k 2>/dev/null || true
 if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
     variant fuzz -DQUELM_FUZZ_SECONDS="$fuzz_seconds"
 fi
