@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release variant and runs every benchmark: Google Benchmark binaries (bench/bench_*.cpp),
-# whole-process timings (bench/process_*.cpp) and benchmark scripts (bench/*.sh).
+# whole-process timings (bench/process_*.cpp) and benchmark scripts (bench/*.sh); also builds the
+# Windows x86-64 engine, which bench/windows_compare.sh runs under wine beside the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,14 @@ if [ ! -f build/release/CMakeCache.txt ]; then
     cmake --preset release >/dev/null
 fi
 cmake --build --preset release -j "$jobs"
+# The Windows x86-64 engine, compared with the release build under wine.
+if [ ! -f build/windows/CMakeCache.txt ]; then
+    cmake --preset windows >/dev/null
+fi
+cmake --build --preset windows -j "$jobs" --target quelm
+export WINEPREFIX="$PWD/build/wine"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+scripts/wine.sh --server
 
 shopt -s nullglob
 for source in bench/bench_*.cpp bench/process_*.cpp; do

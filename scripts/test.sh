@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds every variant and runs its tests, then the fuzz targets; ends with one summary line.
+# The Windows variants run under wine, in a prefix of their own under build/.
 # JOBS sets the parallelism (default: all cores), FUZZ_SECONDS the time of each fuzz target.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,14 @@ variant() {
 variant release
 variant checked
 variant sanitize
+# The Windows programs run under wine, with one server for all their tests, which no test run
+# leaves behind; their end-to-end tests use the release build's test programs.
+export WINEPREFIX="$PWD/build/wine"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+scripts/wine.sh --server
+variant windows
+variant windows-checked
+wineserver -k 2>/dev/null || true
 if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
     variant fuzz -DQUELM_FUZZ_SECONDS="$fuzz_seconds"
 fi

@@ -33,9 +33,13 @@ std::string FileName(const char* path)
 
 enum class ReadResult { Missing, Failed, Read };
 
-// The whole file, or nothing when it cannot be opened or a read fails on the way.
+// The whole file, or nothing when it cannot be opened or a read fails on the way. A folder cannot
+// be opened as a book on any system (a POSIX fopen would take it and fail at the first read).
 ReadResult ReadWholeFile(const std::string& name, std::vector<unsigned char>& data)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored))
+        return ReadResult::Missing;
     FILE* f = fopen(name.c_str(), "rb");
     if (f == nullptr)
         return ReadResult::Missing;

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     int32_t hashMegabytes = 0;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-log") == 0 && logFile == nullptr)
-            logFile = fopen("quelm.log", "a");
+            logFile = fopen("quelm.log", "ab");  // binary: lines are kept exactly as read
         if (strcmp(argv[i - 1], "-hash") == 0)
             hashMegabytes = WordToInt(argv[i]);
     }

@@ -133,7 +133,7 @@ ReadResult ReadInputLine(std::string& line)
     }
     // Never cut into pieces: a piece could run as a command of its own.
     line.clear();
-    OutF("%sLine longer than %zu characters dropped\n", uciMode ? "info string " : "", MAX_INPUT_LINE);
+    OutF("%sLine longer than %u characters dropped\n", uciMode ? "info string " : "", unsigned(MAX_INPUT_LINE));
     return LineDropped;
 }
 

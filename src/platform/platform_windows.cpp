@@ -1,13 +1,21 @@
 #ifdef _WIN32
 #include "platform/platform.h"
 
-#include <cstdio>
 #include <ctime>
 #include <windows.h>
 
 namespace {
 
+// What standard input is, which decides how waiting input is seen without reading it.
+enum class InputKind {
+    Console,  // key events in the console's input queue
+    Pipe,  // byte count of the pipe
+    File,  // a read returns at once, with data or with the end of the file
+    Blind,  // nothing tells without reading, and a read may wait
+};
+
 HANDLE inputHandle = nullptr;
+InputKind inputKind = InputKind::Pipe;
 
 HANDLE InputHandle()
 {
@@ -29,12 +37,53 @@ struct ClockBase {
 // Taken while the program loads, so the clock counts from program start.
 const ClockBase clockBase;
 
+// A pipe whose byte count cannot be asked: a broken pipe ends the input and can be read at once;
+// anything else (a socket, or a Unix pipe under wine) could hold a read until the next line, which
+// would freeze a search, so such input is never reported as waiting and is read by the command loop.
+bool PipeFailureIsWaiting()
+{
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+        return true;
+    inputKind = InputKind::Blind;
+    return false;
+}
+
+// True when a key has been pressed and not yet read. Events a line read ignores (key releases,
+// mouse, focus, window size) are taken out of the queue, so they can neither fill it nor hide a key.
+bool ConsoleKeyWaiting(HANDLE h)
+{
+    DWORD events = 0;
+    if (!GetNumberOfConsoleInputEvents(h, &events) || events == 0)
+        return false;
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!PeekConsoleInputA(h, records, events < 64 ? events : 64, &got))
+        return false;
+    for (DWORD i = 0; i < got; i++)
+        if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
+            return true;
+    DWORD dropped = 0;
+    ReadConsoleInputA(h, records, got, &dropped);
+    return false;
+}
+
 }  // namespace
 
 bool PlatformInitInput()
 {
+    inputHandle = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode;
-    return GetConsoleMode(InputHandle(), &mode) != 0;
+    if (GetConsoleMode(inputHandle, &mode)) {
+        inputKind = InputKind::Console;
+        return true;
+    }
+    switch (GetFileType(inputHandle)) {
+    case FILE_TYPE_PIPE: inputKind = InputKind::Pipe; break;
+    case FILE_TYPE_DISK: inputKind = InputKind::File; break;
+    default: inputKind = InputKind::Blind; break;  // a character device other than a console
+    }
+    return false;
 }
 
 // Windows front ends do not signal their engines: nothing to ignore.
@@ -51,33 +100,33 @@ size_t PlatformRead(char* buf, size_t size)
 bool PlatformInputWaiting(bool isPipe)
 {
     HANDLE h = InputHandle();
-    if (isPipe) {
+    if (!isPipe)
+        return ConsoleKeyWaiting(h);
+    switch (inputKind) {
+    case InputKind::Pipe: {
         DWORD avail = 0;
         if (!PeekNamedPipe(h, nullptr, 0, nullptr, &avail, nullptr))
-            return true;  // a file, or a closed pipe: reading will tell
+            return PipeFailureIsWaiting();
         return avail != 0;
     }
-    DWORD events = 0;
-    if (!GetNumberOfConsoleInputEvents(h, &events))
-        return true;
-    if (events == 0)
-        return false;
-    // Only a key press counts; mouse and focus events would otherwise report input forever.
-    INPUT_RECORD records[128];
-    DWORD got = 0;
-    if (!PeekConsoleInputA(h, records, events < 128 ? events : 128, &got))
-        return true;
-    for (DWORD i = 0; i < got; i++)
-        if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
-            return true;
+    case InputKind::File: return true;
+    case InputKind::Console:
+    case InputKind::Blind: break;
+    }
     return false;
 }
 
 void PlatformWrite(const char* text, size_t length)
 {
-    // Through the C stream in text mode, so line ends reach the console and pipes as CR LF.
-    fwrite(text, 1, length, stdout);
-    fflush(stdout);
+    // Straight to the handle, so the bytes are the same as on every other system (LF line ends).
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (length > 0) {
+        DWORD chunk = length > 0x10000 ? 0x10000 : DWORD(length), written = 0;
+        if (!WriteFile(out, text, chunk, &written, nullptr) || written == 0)
+            return;  // the reader has gone; nothing sensible is left to do with the text
+        text += written;
+        length -= written;
+    }
 }
 
 void PlatformHighlight(bool on)
@@ -86,15 +135,16 @@ void PlatformHighlight(bool on)
     DWORD mode;
     if (!GetConsoleMode(out, &mode))
         return;
-    fflush(stdout);
-    SetConsoleTextAttribute(out, on ? 15 : 7);
+    const WORD normal = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;  // 7
+    SetConsoleTextAttribute(out, on ? WORD(normal | FOREGROUND_INTENSITY) : normal);  // 15 or 7
 }
 
 int64_t PlatformMilliseconds()
 {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return (now.QuadPart - clockBase.start.QuadPart) * 1000 / clockBase.frequency.QuadPart;
+    int64_t ticks = now.QuadPart - clockBase.start.QuadPart, perSecond = clockBase.frequency.QuadPart;
+    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
 }
 
 int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }

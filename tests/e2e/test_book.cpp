@@ -27,8 +27,8 @@ TEST(BookStartUp, FromEachKindOfFile)
         {{{"repeated.bin", "book.bin"}}, false, "book.bin: 3 nodes\n", " e4 60%, d4 40%\n\n"},
         {{{"truncated.bin", "book.bin"}, {"book.txt", "book.txt"}}, false, "book.bin: 3 nodes, last 5 bytes ignored\n",
             " d4 75%, e4 25%\n\n"},
-        // A book.bin that cannot be read leaves the text book to build the book.
-        {{{"book.txt", "book.txt"}}, true, "can't read book.bin, book unchanged\n" + fromText,
+        // A book.bin that is no file leaves the text book to build the book.
+        {{{"book.txt", "book.txt"}}, true, "can't open book.bin\n" + fromText,
             " Nf3 80%, e4 16%, d4 4%\n\n"},
     };
     for (const StartCase& c : cases) {

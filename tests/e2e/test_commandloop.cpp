@@ -143,8 +143,9 @@ TEST(CommandLoop, ExitTestEndsTheProgramSilently)
         {"...\nisready\n", "Unknown command: ...\nreadyok\n"},
         {"move ...\nisready\n", "Unknown command: move ...\nreadyok\n"},
     });
-    EXPECT_EQ(ReplyOnConsole("moves...\nisready\n"), "White(1): ");
 }
+
+TEST(CommandLoop, ExitTestOnAConsole) { EXPECT_EQ(ReplyOnConsole("moves...\nisready\n"), "White(1): "); }
 
 TEST(CommandLoop, OddLines)
 {
@@ -183,8 +184,6 @@ TEST(CommandLoop, EndOfInputEndsTheLoop)
         {"isready", "readyok\n"},
         {"isready\nbogus", "readyok\nUnknown command: bogus\n"},
     });
-    EXPECT_EQ(ReplyOnConsole("isready\n"), "White(1): readyok\nWhite(1): ");
-    EXPECT_EQ(ReplyOnConsole("isready"), "White(1): readyok\nWhite(1): ");
 
     // "quit" ends it without waiting for the end of input.
     RunOptions o;
@@ -192,6 +191,12 @@ TEST(CommandLoop, EndOfInputEndsTheLoop)
     o.closeInput = false;
     o.timeoutMs = 20000;
     ExpectCleanExit(RunQuelm(o));
+}
+
+TEST(CommandLoop, EndOfInputOnAConsole)
+{
+    EXPECT_EQ(ReplyOnConsole("isready\n"), "White(1): readyok\nWhite(1): ");
+    EXPECT_EQ(ReplyOnConsole("isready"), "White(1): readyok\nWhite(1): ");
 }
 
 // A front end that stops reading its end of the pipe: the engine goes on to "quit" and exits 0.

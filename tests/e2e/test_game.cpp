@@ -13,10 +13,15 @@ int64_t ElapsedMs(Clock::time_point since)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
 }
 
-// The hard limit the engine derives from its clock (no increment, as "level 0 0:10 0" gives).
+// The increment of "level 0 0:10 0.1": it pays for the pipes and the scheduling of a loaded machine,
+// which the engine cannot see and which, in sudden death, would add up over a long game.
+constexpr int64_t INCREMENT_MS = 100;
+
+// The hard limit the engine derives from its clock.
 int64_t HardLimit(int64_t clockMs)
 {
-    int64_t hard = 2 * (clockMs / 30);
+    const int64_t q = clockMs / 30;
+    int64_t hard = clockMs > 2 * q + 2 * INCREMENT_MS ? 2 * q + INCREMENT_MS : 2 * q;
     int64_t reserve = clockMs >= 250 ? 50 : clockMs / 5;
     return hard < clockMs - reserve ? hard : clockMs - reserve;
 }
@@ -30,8 +35,11 @@ TEST(Game, TwoEnginesPlayInXboardMode)
 {
     Session side[2];
     int64_t clockMs[2] = {10000, 10000};
-    for (Session& e : side)
-        e.Send("xboard\nprotover 2\nnew\nlevel 0 0:10 0\npost\nhard\n");
+    // Both are up before the first clock runs: starting a process is no part of a move's time.
+    for (Session& e : side) {
+        e.Send("xboard\nprotover 2\nnew\nlevel 0 0:10 0.1\npost\nhard\nping 1\n");
+        ASSERT_TRUE(e.WaitForLine("pong 1", 20000));
+    }
     side[0].Send("time 1000\notim 1000\ngo\n");
 
     const std::regex claim(R"(^(1-0 \{White mates\}|0-1 \{Black mates\}|1/2-1/2 \{Draw: stalemate\}))");
@@ -64,6 +72,7 @@ TEST(Game, TwoEnginesPlayInXboardMode)
         EXPECT_LE(used, budget + MARGIN_MS) << "ply " << plies << " with " << clockMs[mover] << " ms on the clock";
         clockMs[mover] -= used;
         ASSERT_GT(clockMs[mover], 0) << "side " << mover << " lost on time at ply " << plies;
+        clockMs[mover] += INCREMENT_MS;
         plies++;
         const int other = mover ^ 1;
         side[other].Send("time " + std::to_string(clockMs[other] / 10) + "\notim " +

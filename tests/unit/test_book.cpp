@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,10 +47,14 @@ struct TempDir {
     std::string path;
     TempDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "quelm-book-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            abort();
-        path = pattern;
+        std::random_device seed;
+        for (int tries = 0; path.empty(); tries++) {
+            fs::path candidate = fs::temp_directory_path() / ("quelm-book-" + std::to_string(seed()));
+            if (fs::create_directory(candidate))
+                path = candidate.string();
+            else if (tries == 100)
+                abort();
+        }
     }
     ~TempDir()
     {
@@ -204,7 +209,7 @@ TEST(BookLoad, FilesOfEveryKind)
         {Data("truncated.bin"), "%s: 3 nodes, last 5 bytes ignored\n", {{initial, 1}, {e4, 1}, {d4, 3}}, 3},
         {dir.File("empty.bin"), "%s: 1 nodes\n", {{initial, 1}}, 1},
         {dir.File("missing.bin"), "can't open %s\n", {{initial, 1}}, 1},
-        {dir.File("folder.bin"), "can't read %s, book unchanged\n", {{initial, 1}}, 1},
+        {dir.File("folder.bin"), "can't open %s\n", {{initial, 1}}, 1},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -273,18 +278,21 @@ TEST(BookSave, FailureKeepsThePreviousFile)
     const std::string old = "the previous book";
     const std::string full = dir.File("full.bin"), folder = dir.File("folder.bin");
     WriteBytes(full, old);
-    // The temporary file lands on a device that is always full, which stops root as well.
-    fs::create_symlink("/dev/full", full + ".tmp");
     fs::create_directory(folder);
     const std::string missing = dir.File("no/such/dir/book.bin");
-    const struct {
+    struct Case {
         std::string path;
         std::string out;
-    } cases[] = {
-        {full, "writing " + full + "...\ncan't write " + full + ", book not saved\n"},
+    };
+    std::vector<Case> cases = {
         {folder, "writing " + folder + "...\ncan't write " + folder + ", book not saved\n"},
         {missing, "can't write " + missing + ", book not saved\n"},
     };
+#ifndef _WIN32
+    // The temporary file lands on a device that is always full, which stops root as well.
+    fs::create_symlink("/dev/full", full + ".tmp");
+    cases.push_back({full, "writing " + full + "...\ncan't write " + full + ", book not saved\n"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(c.path.c_str())); });

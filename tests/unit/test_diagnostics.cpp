@@ -236,8 +236,13 @@ TEST(MirrorTest, BadFilesAndLines)
         // A long line is read in pieces of 4095 characters.
         {"long line", TempFile("mt_long.txt", std::string(10000, 'x') + "\n"),
             std::string(4095, 'x') + "\n" + std::string(4095, 'x') + "\n" + std::string(1810, 'x') + "\n"},
+#ifdef _WIN32
+        // The file is read as text, which on Windows makes CR LF the line end.
+        {"crlf", TempFile("mt_crlf.txt", crlf), "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"},
+#else
         // Only the LF is taken off a CRLF line end.
         {"crlf", TempFile("mt_crlf.txt", crlf), crlf},
+#endif
         {"binary garbage", TempFile("mt_garbage.bin", garbage), "*"},
     };
     for (const auto& c : cases) {

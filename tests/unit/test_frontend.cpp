@@ -11,6 +11,7 @@
 #include "frontend/commands.h"
 #include "frontend/game.h"
 #include "frontend/output.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ struct StdinPipe {
     StdinPipe()
     {
         int p[2];
-        if (pipe(p) != 0)
+        if (MakePipe(p) != 0)
             abort();
         savedStdin = dup(0);
         dup2(p[0], 0);
@@ -215,12 +216,14 @@ struct StdinPipe {
         writer = p[1];
         pipeInput = 1;
         ResetInput();
+        PlatformInitInput();  // the platform takes the new standard-input handle
     }
     ~StdinPipe()
     {
         ReadAll();  // leaves the input buffer empty for the next test
         dup2(savedStdin, 0);
         close(savedStdin);
+        PlatformInitInput();
     }
     void Send(const std::string& text) { ASSERT_EQ(write(writer, text.data(), text.size()), ssize_t(text.size())); }
     void Close()

@@ -1,5 +1,7 @@
 #include <climits>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -103,10 +105,26 @@ TEST(HashSizing, MaximumIsTheLastBudgetThatFitsThirtyTwoBits)
     EXPECT_GT(MainEntriesFor(MAX_HASH_MEGABYTES + 1), INT32_MAX);
 }
 
+#if defined(_WIN32) && !defined(_WIN64)
+// A 32-bit Windows program has 2 GB of address space: 2048 MB cannot be had, a small table can.
+TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
+{
+    ResizeHash(1);
+    const HashEntry* entries = transTable.entries;
+    EXPECT_EQ(CaptureStdout([] { ResizeHash(2048); }), "hash: not enough memory for 2048 MB, tables unchanged\n");
+    EXPECT_EQ(transTable.entries, entries);
+    EXPECT_EQ(transTable.entryCount, 41506);
+    EXPECT_EQ(CaptureStdout([] { ResizeHash(2); }),
+        "main hash:    83012 nodes = 1.90 MB\npawn hash:      624 nodes = 0.10 MB\n");
+    EXPECT_EQ(transTable.entryCount, 83012);
+}
+#else
 TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "a 64-bit Windows process has no address-space limit to set";
 #else
     ResizeHash(1);
     const HashEntry* entries = transTable.entries;
@@ -138,5 +156,6 @@ TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
     EXPECT_EQ(transTable.entryCount, 83012);
 #endif
 }
+#endif
 
 }  // namespace

@@ -332,3 +332,17 @@ TEST(Position, LegalSetUp)
 }
 
 }  // namespace
+
+#ifdef QUELM_ASSERTS
+// A checked build ends at a broken precondition with its text, the source file and the line.
+TEST(CheckedBuildDeathTest, BrokenPreconditionsEndTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EnsureChessTables();
+    Position pos;
+    pos.SetInitial();
+    EXPECT_DEATH(pos.PutPiece(E1, WROOK), "Assertion failed: m_board.s. == NOPIECE, file .*position.cpp, line ");
+    EXPECT_DEATH(pos.RemovePiece(E4), "Assertion failed: piece != NOPIECE, file .*position.cpp, line ");
+    EXPECT_DEATH(BitScan(0), "Assertion failed: b != 0, file .*bitboards.h, line ");
+}
+#endif

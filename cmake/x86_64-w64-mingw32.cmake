@@ -1,0 +1,3 @@
+# Windows x86-64, cross-compiled with Debian's mingw-w64; the programs run under wine.
+set(QUELM_MINGW_TRIPLE x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
