@@ -16,7 +16,7 @@ void PlatformIgnoreInterrupt();
 size_t PlatformRead(char* buf, size_t size);
 
 // True when standard input has something waiting (data, end of input or an error), without consuming it.
-// isPipe selects the pipe peek or the console key test (a key pressed; the line may still be typed).
+// isPipe selects the pipe peek or the console test, which counts only a whole line typed (Enter pressed).
 // Input that cannot be looked at without a read that might wait is reported as not waiting.
 bool PlatformInputWaiting(bool isPipe);
 

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <ctime>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -49,22 +50,32 @@ bool PipeFailureIsWaiting()
     return false;
 }
 
-// True when a key has been pressed and not yet read. Events a line read ignores (key releases,
-// mouse, focus, window size) are taken out of the queue, so they can neither fill it nor hide a key.
+// True when a whole line has been typed and not yet read: the Enter key is in the console's input
+// queue. Until then a read would wait for the rest of the line, so keys alone do not count. When no
+// key is waiting, the events a line read ignores (key releases, mouse, focus, window size) are taken
+// out of the queue, so they can neither fill it nor be looked at again.
 bool ConsoleKeyWaiting(HANDLE h)
 {
     DWORD events = 0;
     if (!GetNumberOfConsoleInputEvents(h, &events) || events == 0)
         return false;
-    INPUT_RECORD records[64];
+    std::vector<INPUT_RECORD> records(events);
     DWORD got = 0;
-    if (!PeekConsoleInputA(h, records, events < 64 ? events : 64, &got))
+    if (!PeekConsoleInputA(h, records.data(), events, &got))
         return false;
-    for (DWORD i = 0; i < got; i++)
-        if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
+    bool anyKey = false;
+    for (DWORD i = 0; i < got; i++) {
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        if (records[i].EventType != KEY_EVENT || !key.bKeyDown)
+            continue;
+        if (key.wVirtualKeyCode == VK_RETURN || key.uChar.AsciiChar == '\r')
             return true;
-    DWORD dropped = 0;
-    ReadConsoleInputA(h, records, got, &dropped);
+        anyKey = true;
+    }
+    if (!anyKey) {
+        DWORD dropped = 0;
+        ReadConsoleInputA(h, records.data(), got, &dropped);
+    }
     return false;
 }
 

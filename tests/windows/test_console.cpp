@@ -13,13 +13,13 @@ namespace {
 const std::string BRIGHT = "\x1b[97m";
 const std::string NORMAL = "\x1b[m";
 
-RunResult OnConsole(const std::string& typed)
+RunResult OnConsole(const std::string& typed, int timeoutMs = 60000)
 {
     RunOptions o;
     o.input = typed;
     o.terminal = true;
     o.closeInput = false;  // the lines end with "quit"
-    o.timeoutMs = 60000;
+    o.timeoutMs = timeoutMs;
     return RunQuelm(o);
 }
 
@@ -52,6 +52,15 @@ TEST(WindowsConsole, KeysReachASearch)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
     ExpectInOrder(r.out, {"feature myname=", "readyok", "move "});
+}
+
+// Keys without the Enter key are no line yet: the search does not wait for the rest of it and plays
+// its move when its second is up. The half-typed line is never finished, so the run is cut off.
+TEST(WindowsConsole, HalfTypedLineDoesNotHoldUpASearch)
+{
+    RunResult r = OnConsole("xboard\rnew\rst 1\re2e4\risrea", 15000);
+    EXPECT_TRUE(r.timedOut);
+    ExpectInOrder(r.out, {"feature myname=", "move "});
 }
 
 }  // namespace
