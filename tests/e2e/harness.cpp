@@ -68,6 +68,33 @@ void MakePlainTerminal(int fd)
     _exit(127);
 }
 
+// Starts the program on three fresh pipes, in a process group of its own; the parent's ends are
+// returned (its input, its output, its errors). -1 when the pipes cannot be made.
+pid_t StartOnPipes(const RunOptions& o, const std::string& cwd, int& inFd, int& outFd, int& errFd)
+{
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        ExecChild(o, cwd);
+    }
+    setpgid(pid, pid);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    inFd = inPipe[1];
+    outFd = outPipe[0];
+    errFd = errPipe[0];
+    return pid;
+}
+
 }  // namespace
 
 std::string QuelmBinary()
@@ -90,12 +117,12 @@ RunResult RunQuelm(const RunOptions& o)
         cwd = scratch->Path();
     }
 
-    int errPipe[2];
-    if (pipe(errPipe) != 0)
-        return {};
-    int inFd = -1, outFd = -1;
+    int inFd = -1, outFd = -1, errFd = -1;
     pid_t pid;
     if (o.terminal) {
+        int errPipe[2];
+        if (pipe(errPipe) != 0)
+            return {};
         int master, slave;
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
             return {};
@@ -114,28 +141,14 @@ RunResult RunQuelm(const RunOptions& o)
             ExecChild(o, cwd);
         }
         close(slave);
+        close(errPipe[1]);
         inFd = outFd = master;
+        errFd = errPipe[0];
     } else {
-        int inPipe[2], outPipe[2];
-        if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
+        pid = StartOnPipes(o, cwd, inFd, outFd, errFd);
+        if (pid < 0)
             return {};
-        pid = fork();
-        if (pid == 0) {
-            setpgid(0, 0);
-            dup2(inPipe[0], 0);
-            dup2(outPipe[1], 1);
-            dup2(errPipe[1], 2);
-            for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-                close(fd);
-            ExecChild(o, cwd);
-        }
-        close(inPipe[0]);
-        close(outPipe[1]);
-        inFd = inPipe[1];
-        outFd = outPipe[0];
     }
-    close(errPipe[1]);
-    int errFd = errPipe[0];
 
     std::string input = o.input;
     if (o.terminal && o.closeInput) {
@@ -230,26 +243,9 @@ Session::Session(const std::vector<std::string>& args, const std::string& binary
     RunOptions o;
     o.args = args;
     o.binary = binary;
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0)
+    pid = StartOnPipes(o, dir.Path(), inFd, outFd, errFd);
+    if (pid < 0)
         abort();
-    pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            close(fd);
-        ExecChild(o, dir.Path());
-    }
-    setpgid(pid, pid);
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    inFd = inPipe[1];
-    outFd = outPipe[0];
-    errFd = errPipe[0];
     SetNonBlocking(outFd);
     SetNonBlocking(errFd);
 }

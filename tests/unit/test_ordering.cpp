@@ -134,49 +134,4 @@ TEST_F(SearchTest, TableReplacesByAgeAndDepth)
     EXPECT_EQ(ProbeHashMove(pos).move, 0u);
 }
 
-struct BudgetCase {
-    int64_t clock, increment;
-    int32_t soft, hard;
-};
-
-TEST(TimeBudget, ClockAndIncrementGiveTheLimits)
-{
-    const BudgetCase cases[] = {
-        {300000, 0, 10000, 20000},
-        {300000, 2000, 12000, 22000},
-        {4000, 2000, 133, 266},
-        {30000, 0, 1000, 2000},
-        {30000, 2000, 3000, 4000},
-        {1000, 2000, 33, 66},
-        // Never past the clock less a reserve, never negative, never beyond what fits.
-        {100, 0, 3, 6},
-        {0, 0, 0, 0},
-        {-5000, 1000, 0, 0},
-        {INT64_MAX, 0, INT32_MAX, INT32_MAX},
-        {5000000000, 0, 166666666, 333333332},
-    };
-    for (const BudgetCase& c : cases) {
-        timeControl.increment = int32_t(c.increment);
-        SetTimeBudget(c.clock);
-        EXPECT_EQ(timeControl.softLimit, c.soft) << c.clock << " + " << c.increment;
-        EXPECT_EQ(timeControl.hardLimit, c.hard) << c.clock << " + " << c.increment;
-        EXPECT_LE(timeControl.hardLimit, c.clock < 0 ? 0 : c.clock);
-    }
-    timeControl = {2000, 2000, 0};
-}
-
-TEST(TimeBudget, FixedTimePerMoveFromSeconds)
-{
-    const std::pair<const char*, int32_t> cases[] = {
-        {"2.5", 2500}, {"0.0015", 1}, {"x", 0}, {"-3", 0}, {"1e30", INT32_MAX}, {"nan", 0},
-    };
-    for (const auto& [text, limit] : cases) {
-        SetFixedTime(SecondsToMilliseconds(text));
-        EXPECT_EQ(timeControl.softLimit, limit) << text;
-        EXPECT_EQ(timeControl.hardLimit, limit) << text;
-    }
-    timeControl = {2000, 2000, 0};
-    fixedMargin = 0;
-}
-
 }  // namespace

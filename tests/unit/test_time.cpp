@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/commands.h"
 #include "search/search.h"
 
 namespace {
@@ -16,12 +17,17 @@ TEST(TimeBudget, FromTheClock)
     } cases[] = {
         {30000, 0, 1000, 2000},
         {300000, 0, 10000, 20000},
+        {30000, 2000, 3000, 4000},
         {300000, 2000, 12000, 22000},
         {4000, 2000, 133, 266},  // nearly out: the increment is not spent
         {1000, 2000, 33, 66},
+        // Never past the clock less a reserve, never negative, never beyond what fits.
+        {100, 0, 3, 6},
         {0, 0, 0, 0},
         {-5000, 0, 0, 0},
+        {-5000, 1000, 0, 0},
         {INT64_MAX, 0, INT32_MAX, INT32_MAX},
+        {5000000000, 0, 166666666, 333333332},
         {200, 90, 96, 102},
         {40, 10, 11, 12},
     };
@@ -31,6 +37,7 @@ TEST(TimeBudget, FromTheClock)
         EXPECT_EQ(timeControl.softLimit, c.soft) << c.clock << " + " << c.increment;
         EXPECT_EQ(timeControl.hardLimit, c.hard) << c.clock << " + " << c.increment;
         EXPECT_EQ(HardStop(), c.hard);
+        EXPECT_LE(timeControl.hardLimit, c.clock < 0 ? 0 : c.clock);
     }
     timeControl.increment = 0;
 }
@@ -55,6 +62,14 @@ TEST(TimeBudget, FixedTimeEndsEarly)
         EXPECT_EQ(timeControl.softLimit, c.limit) << c.ms;
         EXPECT_EQ(timeControl.hardLimit, c.limit) << c.ms;
         EXPECT_EQ(HardStop(), c.stop) << c.ms;
+    }
+    // "st" gives seconds: fractions, rubbish, negative and absurd values.
+    const std::pair<const char*, int32_t> typed[] = {
+        {"2.5", 2500}, {"0.0015", 1}, {"x", 0}, {"-3", 0}, {"1e30", INT32_MAX}, {"nan", 0},
+    };
+    for (const auto& [text, limit] : typed) {
+        SetFixedTime(SecondsToMilliseconds(text));
+        EXPECT_EQ(timeControl.hardLimit, limit) << text;
     }
     infiniteSearch = true;
     EXPECT_EQ(HardStop(), INT64_MAX);
