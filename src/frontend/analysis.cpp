@@ -45,13 +45,8 @@ void Analyze(const Position& game)
 {
     // What a position shows must not depend on the search before it.
     bestPv.Clear();
-    searchMode = ModeAnalyze;
-    stopFlag = StopNone;
-    nodes = qnodes = 0;
-    startTime = PlatformMilliseconds();
-
     static Position root;
-    CopyPosition(root, game);
+    BeginSearch(ModeAnalyze, root, game);
     ClearHash();
     if (!uciMode) {
         char fen[128];

@@ -56,6 +56,15 @@ void SetTimeBudget(int64_t remaining)
     fixedMargin = 0;
 }
 
+void BeginSearch(SearchMode mode, Position& root, const Position& game)
+{
+    searchMode = mode;
+    stopFlag = StopNone;
+    nodes = qnodes = 0;
+    startTime = PlatformMilliseconds();
+    CopyPosition(root, game);
+}
+
 void SetIncrement(int64_t milliseconds) { timeControl.increment = ClampMilliseconds(milliseconds); }
 
 void SetFixedTime(int64_t milliseconds)
@@ -111,13 +120,8 @@ void Think(Position& game)
     if (IsMaterialDraw(game))
         Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
-    searchMode = ModeThink;
-    stopFlag = StopNone;
-    nodes = qnodes = 0;
-    startTime = PlatformMilliseconds();
-
     static Position root;
-    CopyPosition(root, game);
+    BeginSearch(ModeThink, root, game);
     ClearSearchTables();
     if (!uciMode) {
         char fen[128];

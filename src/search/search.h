@@ -90,5 +90,7 @@ bool ExtendsMove(const Position& after, Move m, int moveCount);
 void Think(Position& game);
 // Copies a position with the used part of its undo stack.
 void CopyPosition(Position& to, const Position& from);
+// Starts a search of the mode on a copy of the game's position: counters to zero, clock from now.
+void BeginSearch(SearchMode mode, Position& root, const Position& game);
 
 inline int64_t NodeCount() { return nodes + qnodes; }

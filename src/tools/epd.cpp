@@ -109,12 +109,8 @@ double Seconds(int64_t milliseconds) { return double(milliseconds) / 1000.0; }
 // it counts as solved and its solution time t.
 bool Solve(const Position& game, const EpdRecord& record, int n, double& t)
 {
-    searchMode = ModeEpdTest;
-    stopFlag = StopNone;
-    nodes = qnodes = 0;
-    startTime = PlatformMilliseconds();
     static Position root;
-    CopyPosition(root, game);
+    BeginSearch(ModeEpdTest, root, game);
     ClearHistory();
     // So that the first iteration always completes: the input check waits for a best move.
     bestPv.Clear();
