@@ -1,7 +1,13 @@
 #ifdef _WIN32
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -12,11 +18,67 @@ enum class InputKind {
     Console,  // key events in the console's input queue
     Pipe,  // byte count of the pipe
     File,  // a read returns at once, with data or with the end of the file
-    Blind,  // nothing tells without reading, and a read may wait
+    Blind,  // nothing tells without reading, and a read may wait: a thread reads it
 };
 
 HANDLE inputHandle = nullptr;
 InputKind inputKind = InputKind::Pipe;
+
+// Reads a handle that cannot be looked at without a read into a queue that can: a thread of its own
+// waits in the read, so the search only ever looks at the queue. Never destroyed: at the program's
+// end its thread may still be waiting in a read.
+class InputReader {
+public:
+    explicit InputReader(HANDLE h) : handle(h) { std::thread([this] { Run(); }).detach(); }
+
+    bool Waiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !queue.empty() || ended;
+    }
+
+    size_t Read(char* buf, size_t size)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait(lock, [this] { return !queue.empty() || ended; });
+        const size_t n = std::min(size, queue.size());
+        memcpy(buf, queue.data(), n);
+        queue.erase(0, n);
+        return n;
+    }
+
+private:
+    void Run()
+    {
+        char buf[65536];
+        for (;;) {
+            DWORD n = 0;
+            const bool read = ReadFile(handle, buf, sizeof buf, &n, nullptr) && n > 0;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!read) {
+                ended = true;  // the end, or an error, which ends the input as well
+                arrived.notify_all();
+                return;
+            }
+            queue.append(buf, n);
+            arrived.notify_all();
+        }
+    }
+
+    HANDLE handle;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string queue;
+    bool ended = false;
+};
+
+InputReader* reader = nullptr;  // the thread's queue once standard input has turned out blind
+
+void ReadThroughThread()
+{
+    inputKind = InputKind::Blind;
+    reader = new InputReader(inputHandle);
+}
 
 HANDLE InputHandle()
 {
@@ -40,14 +102,14 @@ const ClockBase clockBase;
 
 // A pipe whose byte count cannot be asked: a broken pipe ends the input and can be read at once;
 // anything else (a socket, or a Unix pipe under wine) could hold a read until the next line, which
-// would freeze a search, so such input is never reported as waiting and is read by the command loop.
+// would freeze a search, so from here on a thread reads it.
 bool PipeFailureIsWaiting()
 {
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
         return true;
-    inputKind = InputKind::Blind;
-    return false;
+    ReadThroughThread();
+    return reader->Waiting();
 }
 
 // True when a whole line has been typed and not yet read: the Enter key is in the console's input
@@ -84,6 +146,7 @@ bool ConsoleKeyWaiting(HANDLE h)
 bool PlatformInitInput()
 {
     inputHandle = GetStdHandle(STD_INPUT_HANDLE);
+    reader = nullptr;  // a reader of an earlier handle keeps it, and ends with it
     DWORD mode;
     if (GetConsoleMode(inputHandle, &mode)) {
         inputKind = InputKind::Console;
@@ -92,7 +155,7 @@ bool PlatformInitInput()
     switch (GetFileType(inputHandle)) {
     case FILE_TYPE_PIPE: inputKind = InputKind::Pipe; break;
     case FILE_TYPE_DISK: inputKind = InputKind::File; break;
-    default: inputKind = InputKind::Blind; break;  // a character device other than a console
+    default: ReadThroughThread(); break;  // a character device other than a console
     }
     return false;
 }
@@ -102,6 +165,8 @@ void PlatformIgnoreInterrupt() {}
 
 size_t PlatformRead(char* buf, size_t size)
 {
+    if (reader != nullptr)
+        return reader->Read(buf, size);
     DWORD n = 0;
     if (!ReadFile(InputHandle(), buf, DWORD(size), &n, nullptr))
         return 0;  // a broken pipe is the front end's end of input
@@ -121,8 +186,8 @@ bool PlatformInputWaiting(bool isPipe)
         return avail != 0;
     }
     case InputKind::File: return true;
-    case InputKind::Console:
-    case InputKind::Blind: break;
+    case InputKind::Blind: return reader != nullptr && reader->Waiting();
+    case InputKind::Console: break;
     }
     return false;
 }

@@ -87,15 +87,20 @@ TEST(PlatformInput, FileAlwaysWaiting)
 }
 
 #ifdef _WIN32
-// A device that is neither console nor pipe nor file (here NUL) cannot be looked at without a
-// read, which on such a device may wait: it is never reported as waiting, so a search never stalls.
-TEST(PlatformInput, OtherDevicesNeverWaiting)
+// A device that is neither console nor pipe nor file (here NUL) cannot be looked at without a read,
+// which on such a device may wait: a thread reads it, and what the thread has read (here, at once,
+// the end) is what counts as waiting.
+TEST(PlatformInput, OtherDevicesReadByAThread)
 {
     int fd = _open("NUL", _O_RDONLY | _O_BINARY);
     ASSERT_GE(fd, 0);
     StdinFrom in(fd);
     EXPECT_FALSE(PlatformInitInput());
-    EXPECT_FALSE(PlatformInputWaiting(true));
+    for (int i = 0; i < 5000 && !PlatformInputWaiting(true); i++)
+        Sleep(1);
+    EXPECT_TRUE(PlatformInputWaiting(true));
+    EXPECT_EQ(ReadAvailable(64), "");
+    EXPECT_TRUE(PlatformInputWaiting(true));
 }
 #endif
 
