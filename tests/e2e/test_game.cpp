@@ -1,5 +1,5 @@
 #include <chrono>
-#include <regex>
+#include <string>
 
 #include "harness.h"
 #include "support.h"
@@ -42,7 +42,7 @@ TEST(Game, TwoEnginesPlayInXboardMode)
     }
     side[0].Send("time 1000\notim 1000\ngo\n");
 
-    const std::regex claim(R"(^(1-0 \{White mates\}|0-1 \{Black mates\}|1/2-1/2 \{Draw: stalemate\}))");
+    const std::string claims[] = {"1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Draw: stalemate}"};
     std::string transcript[2];
     int plies = 0;
     bool over = false;
@@ -63,8 +63,9 @@ TEST(Game, TwoEnginesPlayInXboardMode)
             }
             if (line->rfind("move ", 0) == 0)
                 move = line->substr(5);
-            else if (std::regex_search(*line, claim))
-                over = true;
+            else
+                for (const std::string& claim : claims)
+                    over = over || line->rfind(claim, 0) == 0;
         }
         if (over)
             break;
