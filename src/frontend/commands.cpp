@@ -102,17 +102,21 @@ void Attacks(char*) { PrintAttacks(gamePosition); }
 void Board(char*) { PrintBoard(gamePosition); }
 
 // A whole word of digits, at least 1; huge values saturate.
-bool ReadPositiveWhole(const char* word, int64_t& value)
+// A whole number written in digits only, clamped to 64 bits; false for anything else.
+bool ReadWhole(const char* word, int64_t& value)
 {
     if (*word == '\0' || strspn(word, "0123456789") != strlen(word))
         return false;
     errno = 0;
     const unsigned long long v = strtoull(word, nullptr, 10);
     value = errno == ERANGE || v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v);
-    return value >= 1;
+    return true;
 }
 
-// "epdtest file [seconds [n]]": seconds a finite number at least 0, n a whole number at least 1.
+bool ReadPositiveWhole(const char* word, int64_t& value) { return ReadWhole(word, value) && value >= 1; }
+
+// "epdtest file [seconds [n]]": seconds a finite number at least 0, n a whole number (0 leaves each
+// position after its first judged iteration).
 void EpdTestCommand(char* line)
 {
     Words words(line);
@@ -125,7 +129,7 @@ void EpdTestCommand(char* line)
         good = *end == '\0' && std::isfinite(seconds) && seconds >= 0;
     }
     if (good && words[3] != nullptr)
-        good = ReadPositiveWhole(words[3], n);
+        good = ReadWhole(words[3], n);
     if (!good) {
         Out("usage: epdtest <file.epd> <seconds>\n");
         return;
@@ -262,7 +266,9 @@ void Load(char* line)
     int64_t k = 1;
     if (words[2] != nullptr && !ReadPositiveWhole(words[2], k))
         k = 0;
-    LoadPosition(gamePosition, words[1], k);
+    // A loaded position makes the game playable again, as a valid "setboard" does.
+    if (LoadPosition(gamePosition, words[1], k))
+        gamePlayable = true;
 }
 
 void MirrorCommand(char*) { Mirror(gamePosition); }

@@ -188,19 +188,23 @@ bool ParseEpd(const std::string& line, EpdRecord& record)
     return true;
 }
 
-bool ReadWholeLine(FILE* file, std::string& line)
+bool ReadWholeLine(FILE* file, std::string& line, bool* ended)
 {
     line.clear();
     int c;
-    bool any = false;
+    bool any = false, newline = false;
     while ((c = getc(file)) != EOF) {
         any = true;
-        if (c == '\n')
+        if (c == '\n') {
+            newline = true;
             break;
+        }
         line.push_back(char(c));
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    if (ended != nullptr)
+        *ended = newline;
     return any;
 }
 
@@ -228,7 +232,8 @@ void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
     EpdRecord record;
     static Position pos;
     stopFlag = StopNone;
-    while (stopFlag != StopAbort && ReadWholeLine(file, line)) {
+    bool ended = false;
+    while (stopFlag != StopAbort && ReadWholeLine(file, line, &ended)) {
         lineNumber++;
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#')
@@ -238,8 +243,9 @@ void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
             continue;
         }
         game.SetFEN(record.fen.c_str());
+        // The line with its own line end, if it has one, then an empty line.
         Out(line.c_str());
-        Out("\n\n");
+        Out(ended ? "\n\n" : "\n");
         double t;
         solved += Solve(game, record, n, t) ? 1 : 0;
         total++;
@@ -254,12 +260,12 @@ void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
     fixedMargin = savedMargin;
 }
 
-void LoadPosition(Position& game, const char* fileName, int64_t k)
+bool LoadPosition(Position& game, const char* fileName, int64_t k)
 {
     FILE* file = fopen(fileName, "rb");
     if (file == nullptr) {
         OutF("Can't open file: %s\n", fileName);
-        return;
+        return false;
     }
     std::string line;
     bool found = false;
@@ -272,15 +278,20 @@ void LoadPosition(Position& game, const char* fileName, int64_t k)
     fclose(file);
     if (!found) {
         Out("Incorrect line number\n");
-        return;
+        return false;
     }
     Out(line.c_str());
     Out("\n");
+    // A line that is no position changes nothing and says nothing, as "setboard" does; a position
+    // that cannot be played is reported and the game position stays.
     EpdRecord record;
     static Position pos;
-    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()) || !IsPlayablePosition(pos)) {
+    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()))
+        return false;
+    if (!IsPlayablePosition(pos)) {
         Out("tellusererror Illegal position\n");
-        return;
+        return false;
     }
     game.SetFEN(record.fen.c_str());
+    return true;
 }

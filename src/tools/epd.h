@@ -19,7 +19,8 @@ struct EpdRecord {
 // position's (an optional pair of move counters after them is taken as FEN's).
 bool ParseEpd(const std::string& line, EpdRecord& record);
 // Reads one line of any length without its line end (LF, or CR LF); false at the end of the file.
-bool ReadWholeLine(FILE* file, std::string& line);
+// ended tells whether the line had a line end (the last line of a file may have none).
+bool ReadWholeLine(FILE* file, std::string& line, bool* ended = nullptr);
 // Whether the engine's move m answers the record: one of the "bm" moves, else none of the "am" moves.
 bool IsSolution(const EpdRecord& record, Move m);
 
@@ -27,5 +28,6 @@ bool IsSolution(const EpdRecord& record, Move m);
 // iteration, left early after n judged finds in a row. The game position and the time limits are
 // restored afterwards.
 void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n);
-// The "load" command: line k of the file becomes the game position if it is a legal one.
-void LoadPosition(Position& game, const char* fileName, int64_t k);
+// The "load" command: line k of the file becomes the game position if it is a playable one; true
+// when it did.
+bool LoadPosition(Position& game, const char* fileName, int64_t k);

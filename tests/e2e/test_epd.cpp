@@ -99,6 +99,26 @@ TEST(EpdTest, CasesFile)
     EXPECT_LT(mean, 0.09);
 }
 
+// A last line without a line end is followed by one line end only; with n = 0 a position is left
+// after its first judged iteration.
+TEST(EpdTest, LastLineWithoutLineEndAndNoRepeats)
+{
+    TempDir dir;
+    const std::string line = "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"last\";";
+    dir.Write("last.epd", line);
+    const std::vector<std::string> expected = {
+        line,
+        " yes   1     32766        T            21 \t1. Ra8# {+Mate in 1} ",
+        "",
+        "Score: 1 / 1",
+        "<Sq. time> = T",
+    };
+    std::vector<std::string> got = Lines(EpdTest(dir.File("last.epd") + " 5 0", "Score: 1 / 1"));
+    ASSERT_GE(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(MaskTime(got[i]), expected[i]) << "line " << i;
+}
+
 // With no time at all every position still shows its first iteration: the best line of the
 // position before must not let the input check stop it early.
 TEST(EpdTest, FirstIterationOfEveryPosition)
@@ -159,7 +179,7 @@ TEST(EpdTest, Arguments)
         {"epdtest " + cases + " 1e999\n", usage},
         {"epdtest " + cases + " two\n", usage},
         {"epdtest " + cases + " 1s\n", usage},
-        {"epdtest " + cases + " 1 0\n", usage},
+        {"epdtest " + cases + " 1 -1\n", usage},
         {"epdtest " + cases + " 1 x\n", usage},
         {"epdtest missing.epd\n", "Unable to open file: missing.epd\n"},
         {"epdtest missing.epd 0.5 2\n", "Unable to open file: missing.epd\n"},
@@ -187,11 +207,14 @@ TEST(Load, LinesAndPositions)
     } table[] = {
         {"load " + file + " 2\nfen\n", line2 + fen2},
         {"load " + file + " 5\nfen\n", "8/8/8/8/8/2k5/8/KB6 b - - 3 40\n8/8/8/8/8/2k5/8/KB6 b - - 3 40\n"},
-        // Not positions: reported, the game position stays.
-        {"load " + file + "\nfen\n", longLine + "\ntellusererror Illegal position\n" + START_FEN_LINE},
+        // No position: nothing said, the game position stays; an impossible one is reported.
+        {"load " + file + "\nfen\n", longLine + "\n" + START_FEN_LINE},
         {"load " + file + " 2\nload " + file + " 4\nfen\n",
             line2 + "4k3/8/8/8/8/8/8/8 w - - bm Kd7;\ntellusererror Illegal position\n" + fen2},
-        {"load " + file + " 3\nfen\n", "\ntellusererror Illegal position\n" + START_FEN_LINE},
+        {"load " + file + " 3\nfen\n", "\n" + START_FEN_LINE},
+        // A loaded position ends the refusal that an impossible "setboard" began.
+        {"force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nload " + file + " 2\ne1g1\nfen\n",
+            "tellusererror Illegal position\n" + line2 + "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\n"},
         {"load " + file + " 6\n", "Incorrect line number\n"},
         {"load " + file + " 0\n", "Incorrect line number\n"},
         {"load " + file + " -2\n", "Incorrect line number\n"},
