@@ -13,6 +13,12 @@
 
 Book book;
 
+bool IsFolder(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
 namespace {
 
 // The initial position's key, from the scratch position (which callers here may overwrite).
@@ -33,12 +39,10 @@ std::string FileName(const char* path)
 
 enum class ReadResult { Missing, Failed, Read };
 
-// The whole file, or nothing when it cannot be opened or a read fails on the way. A folder cannot
-// be opened as a book on any system (a POSIX fopen would take it and fail at the first read).
+// The whole file, or nothing when it cannot be opened or a read fails on the way.
 ReadResult ReadWholeFile(const std::string& name, std::vector<unsigned char>& data)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(name, ignored))
+    if (IsFolder(name))
         return ReadResult::Missing;
     FILE* f = fopen(name.c_str(), "rb");
     if (f == nullptr)
@@ -154,7 +158,29 @@ bool BookLoad(const char* path) { return LoadFile(FileName(path), false); }
 bool BookSave(const char* path)
 {
     const std::string name = FileName(path);
-    const std::string temporary = name + ".tmp";
+    // A link is followed, so that the book it points to is the one replaced, beside itself.
+    std::error_code error;
+    std::string target = name;
+    if (std::filesystem::is_symlink(name, error)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(name, error);
+        if (!error)
+            target = resolved.string();
+    }
+    // A book that may not be written stays as it is: opening it for update (which changes nothing)
+    // tells, where the rename would replace it all the same. A folder is never replaced.
+    bool writable = !IsFolder(target);
+    if (FILE* existing = writable ? fopen(target.c_str(), "rb") : nullptr) {
+        fclose(existing);
+        FILE* update = fopen(target.c_str(), "r+b");
+        writable = update != nullptr;
+        if (update != nullptr)
+            fclose(update);
+    }
+    if (!writable) {
+        OutF("can't write %s, book not saved\n", name.c_str());
+        return false;
+    }
+    const std::string temporary = target + ".tmp";
     FILE* f = fopen(temporary.c_str(), "wb");
     if (f == nullptr) {
         OutF("can't write %s, book not saved\n", name.c_str());
@@ -165,9 +191,8 @@ bool BookSave(const char* path)
     bool written = WriteRecords(f);
     if (fclose(f) != 0)
         written = false;
-    std::error_code error;
     if (written)
-        std::filesystem::rename(temporary, name, error);
+        std::filesystem::rename(temporary, target, error);
     if (!written || error) {
         std::filesystem::remove(temporary, error);
         OutF("can't write %s, book not saved\n", name.c_str());
@@ -182,7 +207,7 @@ void BookInit()
     if (LoadFile("book.bin", true))
         return;
     std::ifstream in("book.txt", std::ios::binary);
-    if (!in) {
+    if (IsFolder("book.txt") || !in) {
         // xboard takes a line with "not found" from an engine it starts for a failed start.
         if (!pipeInput)
             Out("book.txt not found\n");

@@ -15,8 +15,8 @@ namespace {
 
 bool IsPgnSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Characters that end a move or number token without being part of it.
-bool EndsToken(char c) { return IsPgnSpace(c) || strchr("{}()[];$", c) != nullptr; }
+// Characters that end a move or number token without being part of it (a NUL byte is part of it).
+bool EndsToken(char c) { return IsPgnSpace(c) || (c != '\0' && strchr("{}()[];$", c) != nullptr); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -252,7 +252,9 @@ void PgnReader::MoveToken(const char* text, size_t length)
         return;
     const Move m = PgnTextToMove(text, length, pos);
     if (m == 0) {
-        const std::string shown(text, length > 40 ? 40 : length);
+        // A NUL byte in the token would end the report line early.
+        std::string shown(text, length > 40 ? 40 : length);
+        shown.resize(strlen(shown.c_str()));
         Skip(("no legal move " + shown + ", rest of the game skipped").c_str());
         return;
     }
@@ -366,7 +368,7 @@ bool BookImportPgn(const char* arguments)
         return false;
     }
     std::ifstream in(words[0], std::ios::binary);
-    if (!in) {
+    if (IsFolder(words[0]) || !in) {
         OutF("can't open %s\n", words[0].c_str());
         return false;
     }

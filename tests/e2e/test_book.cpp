@@ -13,7 +13,7 @@ const std::string ECO_PGN = "/usr/share/pgn-extract/eco.pgn";
 // What start-up prints between the banner and the seed line, and what "bk" shows afterwards.
 struct StartCase {
     std::vector<std::pair<std::string, std::string>> files;  // fixture copied in under a name
-    bool binIsFolder;
+    std::string folder;  // a folder made under this name, or none
     std::string loaded;
     std::string listing;
 };
@@ -22,22 +22,24 @@ TEST(BookStartUp, FromEachKindOfFile)
 {
     const std::string fromText = "reading book.txt...\nbook.txt: 11 nodes\n";
     const StartCase cases[] = {
-        {{}, false, NO_BOOK, " \n\n"},
-        {{{"book.txt", "book.txt"}}, false, "can't open book.bin\n" + fromText, " Nf3 80%, e4 16%, d4 4%\n\n"},
-        {{{"repeated.bin", "book.bin"}}, false, "book.bin: 3 nodes\n", " e4 60%, d4 40%\n\n"},
-        {{{"truncated.bin", "book.bin"}, {"book.txt", "book.txt"}}, false, "book.bin: 3 nodes, last 5 bytes ignored\n",
+        {{}, "", NO_BOOK, " \n\n"},
+        {{{"book.txt", "book.txt"}}, "", "can't open book.bin\n" + fromText, " Nf3 80%, e4 16%, d4 4%\n\n"},
+        {{{"repeated.bin", "book.bin"}}, "", "book.bin: 3 nodes\n", " e4 60%, d4 40%\n\n"},
+        {{{"truncated.bin", "book.bin"}, {"book.txt", "book.txt"}}, "", "book.bin: 3 nodes, last 5 bytes ignored\n",
             " d4 75%, e4 25%\n\n"},
-        // A book.bin that is no file leaves the text book to build the book.
-        {{{"book.txt", "book.txt"}}, true, "can't open book.bin\n" + fromText,
+        // A book.bin that is no file leaves the text book to build the book; a book.txt that is none
+        // is no book.
+        {{{"book.txt", "book.txt"}}, "book.bin", "can't open book.bin\n" + fromText,
             " Nf3 80%, e4 16%, d4 4%\n\n"},
+        {{}, "book.txt", NO_BOOK, " \n\n"},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.loaded);
         TempDir dir;
         for (const auto& [fixture, name] : c.files)
             fs::copy_file(TestData("book/" + fixture), dir.File(name));
-        if (c.binIsFolder)
-            fs::create_directory(dir.File("book.bin"));
+        if (!c.folder.empty())
+            fs::create_directory(dir.File(c.folder));
         RunOptions o;
         o.cwd = dir.Path();
         o.input = "bk\n";

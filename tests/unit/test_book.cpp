@@ -285,7 +285,7 @@ TEST(BookSave, FailureKeepsThePreviousFile)
         std::string out;
     };
     std::vector<Case> cases = {
-        {folder, "writing " + folder + "...\ncan't write " + folder + ", book not saved\n"},
+        {folder, "can't write " + folder + ", book not saved\n"},
         {missing, "can't write " + missing + ", book not saved\n"},
     };
 #ifndef _WIN32
@@ -302,6 +302,25 @@ TEST(BookSave, FailureKeepsThePreviousFile)
     EXPECT_EQ(ReadBytes(full), old);
     EXPECT_TRUE(fs::is_directory(folder));
 }
+
+#ifndef _WIN32
+// Saving to a link replaces the book the link points to and leaves the link a link.
+TEST(BookSave, ThroughALink)
+{
+    NewBook();
+    AddLines({"e2e4"});
+    TempDir dir;
+    const std::string real = dir.File("real.bin"), link = dir.File("link.bin");
+    WriteBytes(real, "the previous book");
+    fs::create_symlink(real, link);
+    std::string out = CaptureStdout([&] { EXPECT_TRUE(BookSave(link.c_str())); });
+    EXPECT_EQ(out, "writing " + link + "...\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(real), 2 * BOOK_RECORD_SIZE);
+    EXPECT_FALSE(fs::exists(real + ".tmp"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link + ".tmp")));
+}
+#endif
 
 // Save, clear, load, save: the same bytes but for the initial position, which the clear counted once
 // more; merged as at start-up the bytes are the same.
@@ -566,10 +585,12 @@ struct ArgumentCase {
 TEST(PgnImport, Arguments)
 {
     const std::string pgn = Data("games.pgn");
+    const std::string folder = pgn.substr(0, pgn.rfind('/'));
     const ArgumentCase cases[] = {
         {"", false, "", 1},
         {"  ", false, "", 1},
         {"missing.pgn", false, "can't open missing.pgn\n", 1},
+        {folder, false, "can't open " + folder + "\n", 1},
         {pgn + " 5x", false, "usage: book import <file.pgn> [maxPly] [w|b]\n", 1},
         {pgn + " x", false, "usage: book import <file.pgn> [maxPly] [w|b]\n", 1},
         {pgn, true, "maxPly = 20\n", 52},
