@@ -27,7 +27,12 @@ bool RefuseUnplayable()
     if (gamePlayable)
         return false;
     // A UCI front end waits for a best move whatever happens: it gets the null move.
-    Out(uciMode ? "info string Illegal position\nbestmove 0000\n" : "tellusererror Illegal position\n");
+    if (!uciMode) {
+        Out("tellusererror Illegal position\n");
+        return true;
+    }
+    Out("info string Illegal position\n");
+    AnswerNullMove();
     return true;
 }
 

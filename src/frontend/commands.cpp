@@ -174,17 +174,26 @@ void Go(char* line)
     const bool white = gamePosition.Side() == WHITE;
     const char* clockWord = white ? "wtime" : "btime";
     const char* incWord = white ? "winc" : "binc";
+    // The words that count, as the reading below takes them: each with its value, none after
+    // "infinite".
     bool hasClock = false, hasInc = false;
-    for (int i = 1; i < words.Count(); i++) {
-        hasClock |= strcmp(words[i], clockWord) == 0;
-        hasInc |= strcmp(words[i], incWord) == 0;
+    for (int i = 1; i < words.Count() && strcmp(words[i], "infinite") != 0; i++) {
+        if (words[i + 1] == nullptr)
+            break;
+        const bool clock = strcmp(words[i], clockWord) == 0, inc = strcmp(words[i], incWord) == 0;
+        hasClock |= clock;
+        hasInc |= inc;
+        if (clock || inc || strcmp(words[i], "movetime") == 0 || strcmp(words[i], "depth") == 0 ||
+            strcmp(words[i], "nodes") == 0)
+            i++;
     }
     // No increment carried over from an earlier game.
     if (hasClock && !hasInc)
         timeControl.increment = 0;
 
-    int64_t moveTime = -1, depth = 0, nodeCount = 0;
-    bool infinite = false;
+    // A limit word with its value sets that limit for this search, a value below its least clamped to it.
+    int64_t moveTime = 0, depth = 0, nodeCount = 0;
+    bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false;
     for (int i = 1; i < words.Count(); i++) {
         const char* w = words[i];
         const char* value = words[i + 1];
@@ -202,12 +211,15 @@ void Go(char* line)
             i++;
         } else if (strcmp(w, "movetime") == 0) {
             moveTime = WordToInt64(value);
+            hasMoveTime = true;
             i++;
         } else if (strcmp(w, "depth") == 0) {
             depth = WordToInt64(value);
+            hasDepth = true;
             i++;
         } else if (strcmp(w, "nodes") == 0) {
             nodeCount = WordToInt64(value);
+            hasNodes = true;
             i++;
         }
     }
@@ -217,16 +229,16 @@ void Go(char* line)
     bool oneSearch = true;
     if (infinite)
         SetInfinite();
-    else if (moveTime >= 0)
-        SetFixedTime(moveTime);
-    else if ((depth > 0 || nodeCount > 0) && !hasClock)
+    else if (hasMoveTime)
+        SetFixedTime(moveTime < 0 ? 0 : moveTime);
+    else if ((hasDepth || hasNodes) && !hasClock)
         SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
     else
         oneSearch = false;
-    if (depth > 0)
-        maxDepth = depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth);
-    if (nodeCount > 0)
-        nodeLimit = nodeCount;
+    if (hasDepth)
+        maxDepth = depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth);
+    if (hasNodes)
+        nodeLimit = nodeCount < 1 ? 1 : nodeCount;
     infiniteSearch = infinite;
     forceMode = 0;
     if (!RefuseUnplayable())

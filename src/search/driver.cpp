@@ -95,6 +95,16 @@ bool HoldUntilStop()
 
 }  // namespace
 
+void AnswerNullMove()
+{
+    const int mode = searchMode;
+    searchMode = ModeThink;
+    const bool answer = HoldUntilStop();
+    searchMode = mode;
+    if (answer)
+        Out("bestmove 0000\n");
+}
+
 void Think(Position& game)
 {
     bestPv.Clear();
@@ -110,11 +120,7 @@ void Think(Position& game)
             return;
         }
         OutF("info string %s\n", claim);
-        searchMode = ModeThink;
-        const bool answer = HoldUntilStop();
-        searchMode = ModeNone;
-        if (answer)
-            Out("bestmove 0000\n");
+        AnswerNullMove();
         return;
     }
     if (IsMaterialDraw(game))

@@ -88,6 +88,9 @@ int Quiescence(int alpha, int beta, int ply, int qply);
 bool ExtendsMove(const Position& after, Move m, int moveCount);
 // Searches the game position for its side to move, prints the thinking and plays the move.
 void Think(Position& game);
+// UCI's answer where there is no move to play: "bestmove 0000", after "go infinite" only once the
+// front end asks for it.
+void AnswerNullMove();
 // Copies a position with the used part of its undo stack.
 void CopyPosition(Position& to, const Position& from);
 // Starts a search of the mode on a copy of the game's position: counters to zero, clock from now.

@@ -166,11 +166,25 @@ TEST(ThinkingInput, GoLimitsEndTheSearch)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     for (long long t : Values(LastSearch(s.Output()), "time"))
         EXPECT_LE(t, 100);
+
+    // Values below the least are clamped to it, never read as "no limit": after a long clock, a
+    // negative move time, depth 0 and nodes 0 still end the search at once.
+    s.Send("go wtime 600000 winc 3000\n");
+    std::this_thread::sleep_for(300ms);
+    s.Send("stop\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    for (const char* go : {"go movetime -5\n", "go depth 0\n", "go nodes 0\n"}) {
+        SCOPED_TRACE(go);
+        const auto begun = std::chrono::steady_clock::now();
+        s.Send(go);
+        ASSERT_TRUE(s.WaitFor("bestmove ", 10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 2s);
+    }
     Quit(s);
 }
 
 // "go infinite" never answers before "stop", even when the search has nothing more to do: a lone
-// bishop (depth 63 in no time) and a mated side (no move at all).
+// bishop (depth 63 in no time), a mated side (no move at all) and a position that cannot be played.
 TEST(ThinkingInput, InfiniteSearchWaitsForStop)
 {
     const struct {
@@ -180,6 +194,7 @@ TEST(ThinkingInput, InfiniteSearchWaitsForStop)
     } cases[] = {
         {"8/8/8/4k3/8/8/8/4KB2 w - - 0 1", "info string 1/2-1/2 {Draw: material}\n", nullptr},
         {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info string 1-0 {White mates}\n", "bestmove 0000\n"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "info string Illegal position\n", "bestmove 0000\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

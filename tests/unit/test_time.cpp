@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
+#include "chess_fixture.h"
 #include "frontend/commands.h"
+#include "frontend/game.h"
 #include "search/search.h"
 
 namespace {
@@ -74,6 +77,37 @@ TEST(TimeBudget, FixedTimeEndsEarly)
     infiniteSearch = true;
     EXPECT_EQ(HardStop(), INT64_MAX);
     infiniteSearch = false;
+    SetTimeBudget(60000);
+}
+
+// Only the clock word of the side to move, with its value and before "infinite", stands for a new
+// game's clock without increment; an increment word after it sets the increment.
+TEST(GoWords, WhichClockWordsResetTheIncrement)
+{
+    EnsureChessTables();
+    const struct {
+        const char* line;
+        int32_t increment;
+    } cases[] = {
+        {"go btime 5000", 0},
+        {"go btime 5000 binc 20", 20},
+        {"go wtime 5000", 3000},  // the other side's clock
+        {"go btime", 3000},  // no value
+        {"go depth 1 btime", 3000},
+        {"go infinite btime 5000", 3000},  // nothing after "infinite" counts
+    };
+    // Black is mated: every search ends at once.
+    ASSERT_TRUE(gamePosition.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
+    uciMode = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        timeControl.increment = 3000;
+        std::string line = c.line;
+        CaptureStdout([&] { RunCommand(line.data()); });
+        EXPECT_EQ(timeControl.increment, c.increment);
+    }
+    uciMode = 0;
+    timeControl.increment = 0;
     SetTimeBudget(60000);
 }
 
