@@ -26,7 +26,7 @@ TEST(SearchCommands, ReadyWhileSearchingAndMoveOnRequest)
         SCOPED_TRACE(c.protocol);
         Session e;
         e.Send(c.start);
-        // Polling starts once the first iteration has a move; give it a moment.
+        // The line comes while the search is well under way.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::string seen;
         e.Send("isready\n");
