@@ -206,4 +206,26 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
     EXPECT_EQ(out.find("info multipv 4 "), std::string::npos) << out;
 }
 
+// 218 legal moves, more than the root records hold: with 128 lines asked for, the records list the
+// first 127 moves searched; with one, the search runs over them all and finds the mate. (Deeper,
+// the seven queens' checks are extended without end.)
+TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
+{
+    uciMode = 1;
+    multiPv = 128;
+    Position& pos = FreshPosition("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    std::vector<std::string> lines = Lines(ThinkOutput(pos, 1));
+    int listed = 0;
+    for (const std::string& l : lines)
+        listed += l.rfind("info multipv ", 0) == 0 && l.find(" depth 1 ") != std::string::npos;
+    EXPECT_EQ(listed, 127);
+    EXPECT_NE(lines.back().rfind("bestmove ", 0), std::string::npos) << lines.back();
+
+    SetUp();
+    uciMode = 1;
+    Position& single = FreshPosition("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    const std::string out = ThinkOutput(single, 1);
+    EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;
+}
+
 }  // namespace
