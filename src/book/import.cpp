@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <vector>
 
 #include "book/book.h"
 #include "chess/movegen.h"
 #include "chess/movetext.h"
+#include "frontend/commands.h"
 #include "frontend/output.h"
 #include "platform/platform.h"
 
@@ -285,29 +285,14 @@ bool ReadPly(const char* word, int32_t& value)
     return true;
 }
 
-std::vector<std::string> SplitAtBlanks(const char* text)
-{
-    std::vector<std::string> words;
-    const char* p = text;
-    while (*p != '\0') {
-        while (*p == ' ')
-            p++;
-        const char* start = p;
-        while (*p != ' ' && *p != '\0')
-            p++;
-        if (p > start)
-            words.emplace_back(start, size_t(p - start));
-    }
-    return words;
-}
-
 }  // namespace
 
 void BookAddLine(const std::string& line)
 {
     Position& pos = book.scratch;
-    for (const std::string& token : SplitAtBlanks(line.c_str())) {
-        if (Move m = TextToMove(token.c_str(), pos)) {
+    const Words tokens(line.c_str());
+    for (int i = 0; i < tokens.Count(); i++) {
+        if (Move m = TextToMove(tokens[i], pos)) {
             // A line may be longer than the undo stack; the oldest entries are never needed here.
             MakeGameMove(pos, m);
             BookAdd(pos.BookKey(), 1);
@@ -359,25 +344,25 @@ int ImportPgn(std::istream& in, int32_t maxPly, int colours)
 
 bool BookImportPgn(const char* arguments)
 {
-    std::vector<std::string> words = SplitAtBlanks(arguments);
-    if (words.empty())
+    const Words words(arguments);
+    if (words.Count() == 0)
         return false;
     int32_t maxPly = DEFAULT_MAX_PLY;
-    if (words.size() > 1 && !ReadPly(words[1].c_str(), maxPly)) {
+    if (words[1] != nullptr && !ReadPly(words[1], maxPly)) {
         Out("usage: book import <file.pgn> [maxPly] [w|b]\n");
         return false;
     }
     std::ifstream in(words[0], std::ios::binary);
     if (IsFolder(words[0]) || !in) {
-        OutF("can't open %s\n", words[0].c_str());
+        OutF("can't open %s\n", words[0]);
         return false;
     }
     OutF("maxPly = %d\n", maxPly);
     int colours = BOOK_BOTH_COLOURS;
-    if (words.size() > 2 && words[2][0] == 'w') {
+    if (words[2] != nullptr && words[2][0] == 'w') {
         colours = WHITE;
         Out("white's moves only\n");
-    } else if (words.size() > 2 && words[2][0] == 'b') {
+    } else if (words[2] != nullptr && words[2][0] == 'b') {
         colours = BLACK;
         Out("black's moves only\n");
     }

@@ -48,12 +48,7 @@ void Analyze(const Position& game)
     static Position root;
     BeginSearch(ModeAnalyze, root, game);
     ClearHash();
-    if (!uciMode) {
-        char fen[128];
-        Out("\n");
-        Out(game.FEN(fen));
-        Out("\n\n");
-    }
+    PrintSearchedPosition(game);
 
     // An impossible position is not searched, but the front end still believes it is analysing.
     if (IsPlayablePosition(root))

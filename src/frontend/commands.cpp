@@ -65,13 +65,25 @@ int32_t WordToInt(const char* word)
     return int32_t(v);
 }
 
+namespace {
+
+// A whole number written in digits only, clamped to 64 bits; false for anything else.
+bool ReadWhole(const char* word, int64_t& value)
+{
+    if (*word == '\0' || strspn(word, "0123456789") != strlen(word))
+        return false;
+    errno = 0;
+    const unsigned long long v = strtoull(word, nullptr, 10);
+    value = errno == ERANGE || v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v);
+    return true;
+}
+
+}  // namespace
+
 bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value)
 {
-    const char* p = word;
-    while (*p >= '0' && *p <= '9')
-        p++;
-    const int64_t v = WordToInt64(word);
-    if (p == word || *p != '\0' || p - word > 10 || v < low || v > high) {
+    int64_t v = 0;
+    if (!ReadWhole(word, v) || v < low || v > high) {
         OutF("info string %s must be a whole number from %d to %d, not %s: unchanged\n", name, low, high, word);
         return false;
     }
@@ -101,17 +113,8 @@ void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
 
-// A whole word of digits, at least 1; huge values saturate.
-// A whole number written in digits only, clamped to 64 bits; false for anything else.
-bool ReadWhole(const char* word, int64_t& value)
-{
-    if (*word == '\0' || strspn(word, "0123456789") != strlen(word))
-        return false;
-    errno = 0;
-    const unsigned long long v = strtoull(word, nullptr, 10);
-    value = errno == ERANGE || v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v);
-    return true;
-}
+// A depth limit as the search can take it: 1 to the deepest iteration.
+int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
 
 bool ReadPositiveWhole(const char* word, int64_t& value) { return ReadWhole(word, value) && value >= 1; }
 
@@ -236,7 +239,7 @@ void Go(char* line)
     else
         oneSearch = false;
     if (hasDepth)
-        maxDepth = depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth);
+        maxDepth = ClampDepth(depth);
     if (hasNodes)
         nodeLimit = nodeCount < 1 ? 1 : nodeCount;
     infiniteSearch = infinite;
@@ -402,8 +405,7 @@ void Sd(char* line)
     Words words(line);
     if (words[1] == nullptr)
         return;
-    const int64_t d = WordToInt64(words[1]);
-    depthLimit = d < 1 ? 1 : d > MAX_PLY - 1 ? MAX_PLY - 1 : int(d);
+    depthLimit = ClampDepth(WordToInt64(words[1]));
     maxDepth = depthLimit;
 }
 

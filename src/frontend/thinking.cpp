@@ -89,6 +89,16 @@ void PrintUciLines(int depth)
 
 }  // namespace
 
+void PrintSearchedPosition(const Position& root)
+{
+    if (uciMode)
+        return;
+    char fen[128];
+    Out("\n");
+    Out(root.FEN(fen));
+    Out("\n\n");
+}
+
 void PrintThinking(const Position& root, int depth, int score, const char* mark)
 {
     if (uciMode) {

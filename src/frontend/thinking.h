@@ -1,6 +1,8 @@
 #pragma once
 #include "chess/position.h"
 
+// Before the thinking lines of a search, outside UCI: the searched position as a FEN between blank lines.
+void PrintSearchedPosition(const Position& root);
 // One line per finished iteration: the xboard thinking line, or the UCI info lines.
 void PrintThinking(const Position& root, int depth, int score, const char* mark);
 // Under UCI, after the first second: the root move about to be searched and its number.

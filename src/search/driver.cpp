@@ -129,12 +129,7 @@ void Think(Position& game)
     static Position root;
     BeginSearch(ModeThink, root, game);
     ClearSearchTables();
-    if (!uciMode) {
-        char fen[128];
-        Out("\n");
-        Out(root.FEN(fen));
-        Out("\n\n");
-    }
+    PrintSearchedPosition(root);
 
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     Move move = 0;
