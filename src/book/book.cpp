@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "book/import.h"
-#include "frontend/output.h"
+#include "io/output.h"
 
 Book book;
 

@@ -7,8 +7,9 @@
 #include "book/book.h"
 #include "chess/movegen.h"
 #include "chess/movetext.h"
-#include "frontend/commands.h"
-#include "frontend/output.h"
+#include "io/input.h"
+#include "io/text.h"
+#include "io/output.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "book/book.h"
 #include "chess/movegen.h"
 #include "chess/movetext.h"
-#include "frontend/output.h"
+#include "io/output.h"
 
 Move BookProbe(const Position& pos, std::string& text)
 {

@@ -1,7 +1,5 @@
 #include "chess/movegen.h"
 
-MoveList moveLists[64];
-
 MoveList::MoveList() : count(0)
 {
     for (MoveEntry& e : entries)

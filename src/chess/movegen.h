@@ -18,9 +18,6 @@ struct MoveList {
     void Add(::Move m) { entries[count++].move = m; }
 };
 
-// One list per ply for the search, indexed by remaining depth in perft.
-extern MoveList moveLists[64];
-
 void GenAllMoves(const Position& pos, MoveList& list);
 // The size of the list GenAllMoves would produce, without writing it.
 int CountLegalMoves(const Position& pos);

@@ -86,9 +86,9 @@ void EvaluatePawns(const Position& pos, PawnEntry& e)
     }
 }
 
-PawnEntry& ProbePawnHash(const Position& pos)
+PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos)
 {
-    PawnEntry& e = pawnHash[pos.m_pawnHash % uint32_t(pawnHashCount)];
+    PawnEntry& e = table.entries[pos.m_pawnHash % uint32_t(table.count)];
     if (e.key != pos.m_pawnHash)
         EvaluatePawns(pos, e);
     return e;

@@ -15,10 +15,13 @@ struct PawnEntry {
     int32_t score;
 };
 
-// Owned by the hash sizing (search/hash.cpp), which allocates and re-sizes it.
-extern PawnEntry* pawnHash;
-extern int32_t pawnHashCount;
+// The pawn hash: pawn-structure entries by pawn key. Sized together with the transposition table;
+// slot 0 is keyed 1 when empty, so that it does not pass for the pawn key 0.
+struct PawnTable {
+    PawnEntry* entries = nullptr;
+    int32_t count = 0;
+};
 
 void EvaluatePawns(const Position& pos, PawnEntry& entry);
 // The entry of the position's pawn key, computed first when the slot holds another key.
-PawnEntry& ProbePawnHash(const Position& pos);
+PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos);

@@ -1,15 +1,17 @@
-#include <cstdlib>
 #include <cstring>
 
+#include "io/input.h"
 #include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "io/output.h"
 #include "search/search.h"
 
 Position gamePosition;
 int forceMode = 0;
 bool gamePlayable = true;
 CommandQueue commandQueue;
+bool quitRequested = false;
 
 bool LooksLikeMove(const char* line)
 {
@@ -22,7 +24,7 @@ bool LooksLikeMove(const char* line)
     return length == 4 || strchr("qrbnQRBN", line[4]) != nullptr;
 }
 
-bool RefuseUnplayable()
+bool RefuseUnplayable(const SearchLimits& limits)
 {
     if (gamePlayable)
         return false;
@@ -32,7 +34,7 @@ bool RefuseUnplayable()
         return true;
     }
     Out("info string Illegal position\n");
-    AnswerNullMove();
+    AnswerNullMove(Worker(), limits);
     return true;
 }
 
@@ -45,7 +47,8 @@ void IllegalMove(const char* line) { OutF("Illegal move: %.*s\n", int(strcspn(li
 void CommandLoop()
 {
     std::string text;
-    for (;;) {
+    // A "quit" read during a search ends the loop once the search has returned.
+    while (!quitRequested) {
         if (!commandQueue.empty()) {
             text = std::move(commandQueue.front());
             commandQueue.pop_front();
@@ -63,7 +66,7 @@ void CommandLoop()
 
         // Tested before anything else, queued lines included: the program ends without a word.
         if (strstr(line, "moves") != nullptr && strstr(line, "...") != nullptr)
-            exit(0);
+            return;
 
         // Nothing is generated on a position the engine cannot play on.
         if (!gamePlayable && LooksLikeMove(line)) {
@@ -73,7 +76,7 @@ void CommandLoop()
         if (Move m = gamePlayable ? TextToMove(line, gamePosition) : 0) {
             MakeGameMove(gamePosition, m);
             if (forceMode == 0)
-                Think(gamePosition);
+                Think(Worker(), gamePosition, engine.clock);
             continue;
         }
         // xboard waits for this answer to a move it sent.

@@ -1,6 +1,5 @@
 #include "frontend/commands.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,89 +12,15 @@
 #include "eval/evaluate.h"
 #include "frontend/analysis.h"
 #include "frontend/game.h"
+#include "frontend/polling.h"
 #include "frontend/startup.h"
+#include "io/input.h"
+#include "io/output.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "tools/diagnostics.h"
 #include "tools/epd.h"
 #include "tools/perft.h"
-
-Words::Words(const char* line)
-    : text(line)
-{
-    char* p = text.data();
-    for (;;) {
-        while (*p == ' ')
-            *p++ = '\0';
-        if (*p == '\0')
-            break;
-        word.push_back(p);
-        while (*p != ' ' && *p != '\0')
-            p++;
-    }
-    count = int(word.size());
-}
-
-int64_t WordToInt64(const char* word)
-{
-    long long v = strtoll(word, nullptr, 10);
-    return int64_t(v);
-}
-
-int64_t SecondsToMilliseconds(const char* word)
-{
-    const double seconds = strtod(word, nullptr);
-    if (!(seconds == seconds))
-        return 0;
-    const double ms = seconds * 1000.0;
-    if (ms >= 9.2e18)
-        return INT64_MAX;
-    if (ms <= -9.2e18)
-        return INT64_MIN;
-    return int64_t(ms);
-}
-
-int32_t WordToInt(const char* word)
-{
-    long v = strtol(word, nullptr, 10);
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
-namespace {
-
-// A whole number written in digits only, clamped to 64 bits; false for anything else.
-bool ReadWhole(const char* word, int64_t& value)
-{
-    if (*word == '\0' || strspn(word, "0123456789") != strlen(word))
-        return false;
-    errno = 0;
-    const unsigned long long v = strtoull(word, nullptr, 10);
-    value = errno == ERANGE || v > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(v);
-    return true;
-}
-
-}  // namespace
-
-bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value)
-{
-    int64_t v = 0;
-    if (!ReadWhole(word, v) || v < low || v > high) {
-        OutF("info string %s must be a whole number from %d to %d, not %s: unchanged\n", name, low, high, word);
-        return false;
-    }
-    value = int32_t(v);
-    return true;
-}
-
-bool MatchCommand(const char* line, const char* name, int minLength)
-{
-    size_t length = strcspn(line, " ");
-    return length >= size_t(minLength) && length <= strlen(name) && strncmp(line, name, length) == 0;
-}
 
 namespace {
 
@@ -103,11 +28,9 @@ namespace {
 constexpr int32_t HASH_OPTION_DEFAULT = 32;
 constexpr int32_t HASH_OPTION_MAX = 1024;
 
-bool quitRequested = false;
-
 void NoEffect(char*) {}
 
-void AnalyzeCommand(char*) { Analyze(gamePosition); }
+void AnalyzeCommand(char*) { Analyze(Worker(), gamePosition); }
 
 void Attacks(char*) { PrintAttacks(gamePosition); }
 
@@ -144,7 +67,7 @@ void EpdTestCommand(char* line)
     }
     const double ms = seconds * 1000.0;
     const int32_t limit = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
-    RunEpdTest(gamePosition, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
+    RunEpdTest(Worker(), gamePosition, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
     fclose(file);
 }
 
@@ -158,7 +81,7 @@ void Bk(char*)
 
 void BookMaintenance(char* line) { BookCommand(line); }
 
-void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, -50000, 50000)); }
+void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
 
 void Fen(char*)
 {
@@ -191,8 +114,9 @@ void Go(char* line)
             i++;
     }
     // No increment carried over from an earlier game.
+    SearchLimits& clock = engine.clock;
     if (hasClock && !hasInc)
-        timeControl.increment = 0;
+        clock.time.increment = 0;
 
     // A limit word with its value sets that limit for this search, a value below its least clamped to it.
     int64_t moveTime = 0, depth = 0, nodeCount = 0;
@@ -207,10 +131,10 @@ void Go(char* line)
         if (value == nullptr)
             continue;
         if (strcmp(w, clockWord) == 0) {
-            SetTimeBudget(WordToInt64(value));
+            clock.SetTimeBudget(WordToInt64(value));
             i++;
         } else if (strcmp(w, incWord) == 0) {
-            SetIncrement(WordToInt64(value));
+            clock.SetIncrement(WordToInt64(value));
             i++;
         } else if (strcmp(w, "movetime") == 0) {
             moveTime = WordToInt64(value);
@@ -226,34 +150,22 @@ void Go(char* line)
             i++;
         }
     }
-    // Limits for this search only: the settings of the time commands are back for the next one.
-    const TimeControl savedTime = timeControl;
-    const int32_t savedMargin = fixedMargin;
-    bool oneSearch = true;
+    // Limits for this search only: the settings of the time commands stay for the next one.
+    SearchLimits limits = clock;
     if (infinite)
-        SetInfinite();
+        limits.SetInfinite();
     else if (hasMoveTime)
-        SetFixedTime(moveTime < 0 ? 0 : moveTime);
+        limits.SetFixedTime(moveTime < 0 ? 0 : moveTime);
     else if ((hasDepth || hasNodes) && !hasClock)
-        SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
-    else
-        oneSearch = false;
+        limits.SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
     if (hasDepth)
-        maxDepth = ClampDepth(depth);
+        limits.maxDepth = ClampDepth(depth);
     if (hasNodes)
-        nodeLimit = nodeCount < 1 ? 1 : nodeCount;
-    infiniteSearch = infinite;
+        limits.nodeLimit = nodeCount < 1 ? 1 : nodeCount;
+    limits.infinite = infinite;
     forceMode = 0;
-    if (!RefuseUnplayable())
-        Think(gamePosition);
-    infiniteSearch = false;
-    maxDepth = depthLimit;
-    nodeLimit = 0;
-    if (oneSearch) {
-        timeControl.softLimit = savedTime.softLimit;
-        timeControl.hardLimit = savedTime.hardLimit;
-        fixedMargin = savedMargin;
-    }
+    if (!RefuseUnplayable(limits))
+        Think(Worker(), gamePosition, limits);
 }
 
 // xboard "level": only the increment is used, read as seconds that may have a fraction.
@@ -262,8 +174,8 @@ void Level(char* line)
     Words words(line);
     if (words[3] == nullptr)
         return;
-    SetIncrement(SecondsToMilliseconds(words[3]));
-    fixedTimeMode = false;
+    engine.clock.SetIncrement(SecondsToMilliseconds(words[3]));
+    engine.fixedTimeMode = false;
 }
 
 void IsReady(char*) { Out("readyok\n"); }
@@ -292,7 +204,7 @@ void MirrorTestCommand(char* line)
 {
     Words words(line);
     if (words[1] != nullptr)
-        MirrorTest(gamePosition, words[1]);
+        MirrorTest(gamePosition, words[1], engine.pawnTable);
 }
 
 void New(char*)
@@ -306,7 +218,7 @@ void PerftCommand(char* line)
 {
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
-    Perft(gamePosition, depth < 1 ? 1 : depth);
+    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested);
 }
 
 // "ping N" is answered by "pong N".
@@ -392,10 +304,10 @@ void SetOption(char* line)
     int32_t value;
     if (strcmp(words[2], "MultiPV") == 0) {
         if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-            multiPv = value;
+            engine.multiPv = value;
     } else if (strcmp(words[2], "Hash") == 0) {
         if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
-            ResizeHash(value);
+            ResizeHash(engine.transTable, engine.pawnTable, value);
     }
 }
 
@@ -405,8 +317,7 @@ void Sd(char* line)
     Words words(line);
     if (words[1] == nullptr)
         return;
-    depthLimit = ClampDepth(WordToInt64(words[1]));
-    maxDepth = depthLimit;
+    engine.clock.maxDepth = ClampDepth(WordToInt64(words[1]));
 }
 
 // xboard "st": a fixed time per move, until the next "level".
@@ -415,19 +326,19 @@ void St(char* line)
     Words words(line);
     if (words[1] == nullptr)
         return;
-    SetFixedTime(SecondsToMilliseconds(words[1]));
-    fixedTimeMode = true;
+    engine.clock.SetFixedTime(SecondsToMilliseconds(words[1]));
+    engine.fixedTimeMode = true;
 }
 
 // xboard "time": the engine's clock in centiseconds; in fixed-time mode the clock does not matter.
 void Time(char* line)
 {
     Words words(line);
-    if (words[1] == nullptr || fixedTimeMode)
+    if (words[1] == nullptr || engine.fixedTimeMode)
         return;
     const int64_t centiseconds = WordToInt64(words[1]);
     const int64_t limit = INT64_MAX / 10;
-    SetTimeBudget(centiseconds > limit ? INT64_MAX : centiseconds < -limit ? INT64_MIN : centiseconds * 10);
+    engine.clock.SetTimeBudget(centiseconds > limit ? INT64_MAX : centiseconds < -limit ? INT64_MIN : centiseconds * 10);
 }
 
 void Uci(char*)
@@ -455,63 +366,89 @@ void Xboard(char*)
     Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
 }
 
+// What a line does during one kind of search; minLength 0 takes the command's own.
+struct SearchUse {
+    SearchLineAction action;
+    int minLength;
+};
+
 struct Command {
     const char* name;
     int minLength;
+    // At rest, in the command loop; nullptr for a line that means something only during a search.
     void (*run)(char* line);
+    SearchUse during[SEARCH_COLUMNS];
 };
 
-// Tried in this order; the order and the minimum lengths decide what each abbreviation means.
+constexpr SearchUse NONE = {nullptr, 0};
+constexpr SearchUse NOW = {RunAtOnce, 0};
+constexpr SearchUse MOVE = {StopWithMove, 0};
+constexpr SearchUse ABORT = {AbortSearch, 0};
+constexpr SearchUse ABORT_KEEP = {AbortAndKeep, 0};
+constexpr SearchUse LATER = {KeepForLater, 0};
+constexpr SearchUse QUIT = {QuitSearch, 0};
+constexpr SearchUse MULTIPV = {SetMultiPvNow, 0};
+constexpr SearchUse RESTART = {AnalyseAfter, 0};
+
+// Tried in this order; the order and the minimum lengths decide what each abbreviation means. The
+// columns say what a line does while thinking, analysing, running a suite and counting perft.
 const Command commandTable[] = {
-    {"?", 1, NoEffect},
-    {"accepted", 8, NoEffect},
-    {"analyze", 2, AnalyzeCommand},
-    {"attacks", 1, Attacks},
-    {"board", 1, Board},
-    {"bk", 2, Bk},
-    {"book", 4, BookMaintenance},
-    {"computer", 4, NoEffect},
-    {"easy", 4, NoEffect},
-    {"epdtest", 3, EpdTestCommand},
-    {"eval", 1, Eval},
-    {"fen", 3, Fen},
-    {"force", 5, Force},
-    {"go", 2, Go},
-    {"hard", 4, NoEffect},
-    {"isready", 7, IsReady},
-    {"list", 1, List},
-    {"level", 5, Level},
-    {"load", 2, Load},
-    {"mirror", 2, MirrorCommand},
-    {"mt", 2, MirrorTestCommand},
-    {"name", 4, NoEffect},
-    {"new", 3, New},
-    {"perft", 2, PerftCommand},
-    {"ping", 4, Ping},
-    {"position", 8, PositionCommand},
-    {"post", 4, NoEffect},
-    {"protover", 8, NoEffect},
-    {"quit", 1, Quit},
-    {"random", 6, NoEffect},
-    {"remove", 3, Remove},
-    {"rep", 3, Rep},
-    {"result", 6, New},
-    {"setboard", 8, SetBoard},
-    {"setoption", 8, SetOption},
-    {"st", 2, St},
-    {"stop", 4, NoEffect},
-    {"test", 1, NoEffect},
-    {"time", 2, Time},
-    {"uci", 3, Uci},
-    {"undo", 1, Undo},
-    {"xboard", 6, Xboard},
-    {"sd", 2, Sd},
+    {"?", 1, NoEffect, {MOVE, NONE, NONE, NONE}},
+    {"accepted", 8, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"analyze", 2, AnalyzeCommand, {NONE, NONE, NONE, NONE}},
+    {"attacks", 1, Attacks, {NONE, NONE, NONE, NONE}},
+    {"board", 1, Board, {NOW, NOW, NOW, NONE}},
+    {"bk", 2, Bk, {NONE, NONE, NONE, NONE}},
+    {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE}},
+    {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}},
+    {"eval", 1, Eval, {NONE, NONE, NONE, NONE}},
+    {"fen", 3, Fen, {NONE, NONE, NONE, NONE}},
+    {"force", 5, Force, {ABORT_KEEP, NONE, NONE, NONE}},
+    {"go", 2, Go, {LATER, NONE, NONE, NONE}},
+    {"hard", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE}},
+    {"list", 1, List, {NONE, NONE, NONE, NONE}},
+    {"level", 5, Level, {LATER, NONE, NONE, NONE}},
+    {"load", 2, Load, {NONE, NONE, NONE, NONE}},
+    {"mirror", 2, MirrorCommand, {NONE, NONE, NONE, NONE}},
+    {"mt", 2, MirrorTestCommand, {NONE, NONE, NONE, NONE}},
+    {"name", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    // "new" during analysis goes on analysing the new game; in a suite it ends the run.
+    {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}},
+    {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE}},
+    {"ping", 4, Ping, {LATER, NOW, NONE, NONE}},
+    {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}},
+    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE}},
+    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE}},
+    {"random", 6, NoEffect, {NONE, NONE, NONE, NONE}},
+    // A take-back during analysis is one move, "remove" included, and wants the whole word.
+    {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}},
+    {"rep", 3, Rep, {NONE, NONE, NONE, NONE}},
+    {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}},
+    {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}},
+    {"st", 2, St, {LATER, NONE, NONE, NONE}},
+    // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
+    {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}},
+    {"test", 1, NoEffect, {NONE, NONE, NONE, NONE}},
+    {"time", 2, Time, {LATER, NONE, NONE, NONE}},
+    {"uci", 3, Uci, {NONE, NONE, NONE, NONE}},
+    {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}},
+    {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}},
+    {"sd", 2, Sd, {LATER, NONE, NONE, NONE}},
+    // Lines that mean something only during a search; at rest they are unknown commands.
+    {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}}},
+    {"otim", 4, nullptr, {LATER, NONE, NONE, NONE}},
+    {"ucinewgame", 10, nullptr, {LATER, NONE, NONE, NONE}},
 };
 
 const Command* Find(const char* line)
 {
     for (const Command& c : commandTable)
-        if (MatchCommand(line, c.name, c.minLength))
+        if (c.run != nullptr && MatchCommand(line, c.name, c.minLength))
             return &c;
     return nullptr;
 }
@@ -522,6 +459,21 @@ const char* FindCommand(const char* line)
 {
     const Command* c = Find(line);
     return c != nullptr ? c->name : nullptr;
+}
+
+bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
+{
+    for (const Command& c : commandTable) {
+        const SearchUse& use = c.during[column];
+        if (use.action == nullptr || !MatchCommand(line, c.name, use.minLength != 0 ? use.minLength : c.minLength))
+            continue;
+        if (use.action == RunAtOnce)
+            c.run(line);
+        else if (worker != nullptr)
+            use.action(*worker, line);
+        return true;
+    }
+    return false;
 }
 
 bool RunCommand(char* line)

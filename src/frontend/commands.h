@@ -1,14 +1,16 @@
 #pragma once
-#include <cstdint>
 #include <deque>
 #include <string>
-#include <vector>
 
-#include "frontend/output.h"
+#include "io/text.h"
+#include "search/search.h"
 
-// Lines set aside during analysis, executed by the command loop before it reads input again.
+// Lines set aside during a search, executed by the command loop before it reads input again.
 using CommandQueue = std::deque<std::string>;
 extern CommandQueue commandQueue;
+
+// Set by "quit", at rest or during a search: the command loop ends and the program with it.
+extern bool quitRequested;
 
 // Reads and executes lines until "quit" or the end of input.
 void CommandLoop();
@@ -19,27 +21,12 @@ bool RunCommand(char* line);
 // Name of the table entry the line selects, or nullptr when none does.
 const char* FindCommand(const char* line);
 
-// The words of a line, separated by runs of blanks (a tab is part of a word).
-struct Words {
-    explicit Words(const char* line);
-    Words(const Words&) = delete;
-    Words& operator=(const Words&) = delete;
-    int Count() const { return count; }
-    // The i-th word, or nullptr past the last one.
-    const char* operator[](int i) const { return i < count ? word[i] : nullptr; }
+// What a line read during a search does there; each command has one per kind of search (or none).
+using SearchLineAction = void (*)(SearchWorker& worker, char* line);
 
-private:
-    std::string text;
-    std::vector<const char*> word;
-    int count = 0;
-};
+// The kinds of search that read input, each a column of the command table.
+enum SearchColumn { WhileThinking, WhileAnalysing, WhileTesting, WhilePerft, SEARCH_COLUMNS };
 
-// The decimal integer at the start of a word (blanks and a sign allowed), 0 when there is none,
-// saturated to the 32-bit range.
-int32_t WordToInt(const char* word);
-// The same in 64 bits (saturated by the conversion).
-int64_t WordToInt64(const char* word);
-// An option's value: a whole number from low to high, or refused with an "info string" line.
-bool ReadOptionValue(const char* name, const char* word, int32_t low, int32_t high, int32_t& value);
-// A real number of seconds as whole milliseconds, truncated toward zero; 0 when it is not a number.
-int64_t SecondsToMilliseconds(const char* word);
+// Carries out a line read during a search by the column's entry of the table; false when the line
+// means nothing there (it is dropped).
+bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line);

@@ -1,5 +1,7 @@
 #pragma once
 #include "chess/position.h"
+#include "eval/pawns.h"
+#include "search/search.h"
 
 // The one game position; commands and the engine's own moves change it.
 extern Position gamePosition;
@@ -8,7 +10,33 @@ extern int forceMode;
 // False after a position the engine cannot play on was set up ("setboard", "position fen"): no
 // search and no moves until "new" or a playable position.
 extern bool gamePlayable;
+
+// What the front end keeps for the whole run and hands to its searches.
+struct Engine {
+    TransTable transTable;
+    PawnTable pawnTable;
+    // The settings of the time commands ("time", "level", "st", "sd" and the clock words of "go"):
+    // every search starts from a copy of them.
+    SearchLimits clock;
+    // "st" is in force: clock readings do not change the limits.
+    bool fixedTimeMode = false;
+    // UCI option "MultiPV".
+    int multiPv = 1;
+};
+extern Engine engine;
+
+// The search object of the front end's searches: the engine's tables, the front end's hooks.
+SearchWorker& Worker();
+
 // Whether the first word of a line has the shape of a coordinate move (e2e4, e7e8q).
 bool LooksLikeMove(const char* line);
-// Answers a request to search or move on an unplayable game position; true when it did.
-bool RefuseUnplayable();
+// Answers a request to search or move on an unplayable game position; true when it did. A UCI
+// front end gets "bestmove 0000", after "go infinite" once it sends "stop".
+bool RefuseUnplayable(const SearchLimits& limits);
+
+// Searches the game position for its side to move within the limits, prints the thinking and plays
+// the move; a book move when the book has one.
+void Think(SearchWorker& worker, Position& game, const SearchLimits& limits);
+// UCI's answer where there is no move to play: "bestmove 0000", after "go infinite" only once the
+// front end asks for it.
+void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits);

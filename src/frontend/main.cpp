@@ -6,8 +6,7 @@
 #include "chess/position.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
-#include "frontend/output.h"
-#include "frontend/polling.h"
+#include "io/output.h"
 #include "frontend/startup.h"
 #include "platform/platform.h"
 #include "search/hash.h"
@@ -35,10 +34,10 @@ int main(int argc, char** argv)
     InitIO();
     InitTables();
     InitHashKeys();
-    InitHash();
+    InitHash(engine.transTable, engine.pawnTable);
     if (hashMegabytes != 0) {
         Out("resize hash:\n");
-        ResizeHash(hashMegabytes);
+        ResizeHash(engine.transTable, engine.pawnTable, hashMegabytes);
     }
     BookInit();
 
@@ -51,8 +50,6 @@ int main(int argc, char** argv)
     Out("\n");
 
     gamePosition.SetInitial();
-    inputCheck = CheckInput;
-    stopWait = WaitForStop;
     CommandLoop();
 
     if (logFile != nullptr)

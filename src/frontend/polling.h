@@ -1,10 +1,42 @@
 #pragma once
+#include "search/search.h"
 
-// The look at standard input that a search makes every 1024 nodes: the hard time limit, lines
-// answered at once, lines that stop the search and lines kept for the command loop.
-void CheckInput();
+// The front end's side of a search: the look at standard input every 1024 nodes and the thinking
+// output after every iteration.
+class FrontEndHooks : public SearchHooks {
+public:
+    void Poll(SearchWorker& worker) override;
+    void IterationDone(const SearchWorker& worker, const Iteration& iteration) override;
+    void CurrentMove(const SearchWorker& worker, Move m, int number) override;
+    // Reads lines as during thinking until one stops the search.
+    void WaitForStop(SearchWorker& worker) override;
+};
+
 // The analysis has nothing left to search: waits for each line and takes it by the analysis rules
 // until one ends the analysis, so that the front end never sees the engine leave analysis mode.
-void AwaitAnalysisInput();
-// Reads lines as during thinking until one stops the search: the wait of "go infinite" for "stop".
-void WaitForStop();
+void AwaitAnalysisInput(SearchWorker& worker);
+// Perft's look at the input after each root move: true when a line ends the count.
+bool PerftStopRequested();
+
+// What lines do during a search, as the command table names them.
+// Runs the table entry's own command at once; the search goes on.
+void RunAtOnce(SearchWorker& worker, char* line);
+// The engine plays its best move at once.
+void StopWithMove(SearchWorker& worker, char* line);
+// The search ends without a move.
+void AbortSearch(SearchWorker& worker, char* line);
+// The search ends without a move and the loop then carries the line out, so that a reset during the
+// engine's turn is never lost.
+void AbortAndKeep(SearchWorker& worker, char* line);
+// Settings and protocol lines that take effect after the move, in the order they came.
+void KeepForLater(SearchWorker& worker, char* line);
+// The search ends without a word, and then the program.
+void QuitSearch(SearchWorker& worker, char* line);
+// "setoption name MultiPV value N" changes the number of lines while the search goes on.
+void SetMultiPvNow(SearchWorker& worker, char* line);
+// Analysis: the front end's reset or new position; analysis goes on there.
+void AnalyseAfter(SearchWorker& worker, char* line);
+// Analysis: one move back, and analysis goes on there.
+void AnalyseOneBack(SearchWorker& worker, char* line);
+// Perft: the count ends after this root move.
+void EndCount(SearchWorker& worker, char* line);

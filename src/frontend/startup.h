@@ -3,6 +3,3 @@
 constexpr const char* ENGINE_NAME = "Quelm 6.25 KX";
 constexpr const char* ENGINE_DATE = "15-Dec-2008";
 constexpr const char* ENGINE_AUTHOR = "Ivor Quenby";
-
-// Tells a console from a pipe on standard input (a pipe selects UCI output) and unbuffers stdout.
-void InitIO();

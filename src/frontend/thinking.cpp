@@ -3,14 +3,13 @@
 #include <cinttypes>
 
 #include "chess/movetext.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "platform/platform.h"
-#include "search/search.h"
 
 namespace {
 
 // The best line in SAN from the root, with move numbers, check and mate signs and the mark.
-void PrintVariation(const Position& root, int score, const char* mark)
+void PrintVariation(const Position& root, const PvLine& bestPv, int score, const char* mark)
 {
     static Position copy;
     copy.CopyBoardFrom(root);
@@ -51,34 +50,36 @@ void PrintUciScore(int s)
         OutF(" cp %d", s);
 }
 
-void PrintUciLines(int depth)
+void PrintUciLines(const SearchWorker& worker, int depth)
 {
-    const int64_t t = PlatformMilliseconds() - startTime;
-    const int64_t count = NodeCount();
-    for (RootMove& r : rootMoves)
-        r.printed = false;
+    const int64_t t = worker.Elapsed();
+    const int64_t count = worker.NodeCount();
+    // Which records are printed is kept here, not in the search's records.
+    bool printed[ROOT_MOVES] = {};
     char text[16];
-    for (int k = 1; k <= multiPv; k++) {
-        RootMove* chosen = nullptr;
-        for (RootMove& r : rootMoves) {
-            if (r.printed)
+    for (int k = 1; k <= worker.multiPv; k++) {
+        int chosen = -1;
+        for (int i = 0; i < ROOT_MOVES; i++) {
+            const RootMove& r = worker.rootMoves[i];
+            if (printed[i])
                 continue;
             if (r.pv.Empty())
                 break;
-            if (r.score > -INFINITE_SCORE && (chosen == nullptr || r.score > chosen->score))
-                chosen = &r;
+            if (r.score > -INFINITE_SCORE && (chosen < 0 || r.score > worker.rootMoves[chosen].score))
+                chosen = i;
         }
-        if (chosen == nullptr)
+        if (chosen < 0)
             break;
-        chosen->printed = true;
+        printed[chosen] = true;
+        const RootMove* best = &worker.rootMoves[chosen];
         OutF("info multipv %d depth %d score", k, depth);
-        PrintUciScore(chosen->score);
+        PrintUciScore(best->score);
         OutF(" time %" PRId64 " nodes %" PRId64, t, count);
         if (t > 0)
             OutF(" nps %" PRId64, count / t * 1000);
         Out(" pv ");
-        for (int i = 0; i < chosen->pv.count; i++) {
-            Out(MoveToText(chosen->pv.moves[i], text));
+        for (int i = 0; i < best->pv.count; i++) {
+            Out(MoveToText(best->pv.moves[i], text));
             Out(" ");
         }
         Out("\n");
@@ -99,21 +100,22 @@ void PrintSearchedPosition(const Position& root)
     Out("\n\n");
 }
 
-void PrintThinking(const Position& root, int depth, int score, const char* mark)
+void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
 {
     if (uciMode) {
-        PrintUciLines(depth);
+        PrintUciLines(worker, iteration.depth);
         return;
     }
-    const int64_t centiseconds = (PlatformMilliseconds() - startTime) / 10;
-    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", depth, score, centiseconds, NodeCount());
-    PrintVariation(root, score, mark);
+    const int64_t centiseconds = worker.Elapsed() / 10;
+    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, iteration.score, centiseconds,
+         worker.NodeCount());
+    PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark);
     Out("\n");
 }
 
-void PrintCurrentMove(Move m, int number)
+void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
 {
-    if (!uciMode || PlatformMilliseconds() - startTime <= 1000)
+    if (!uciMode || worker.Elapsed() <= 1000)
         return;
     char text[16];
     OutF("info currmove %s currmovenumber %d\n", MoveToText(m, text), number);

@@ -32,21 +32,20 @@ bool ExtendsMove(const Position& after, Move m, int moveCount)
     return after.m_checkers != 0 || moveCount == 1 || PawnToSeventh(m);
 }
 
-int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
+int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
 {
     pvTable[ply].Clear();
-    if ((++nodes + qnodes) % 1024 == 0 && inputCheck != nullptr)
-        inputCheck();
+    if ((++nodes + qnodes) % 1024 == 0)
+        CheckInput();
     if (ply >= MAX_PLY)
         return 0;
 
-    Position& pos = searchPosition;
     if (IsMaterialDraw(pos))
         return 0;
     if (nullChild == 0 && IsRepetition(pos))
         return 0;
 
-    const ProbeResult probe = ProbeHash(pos, depth, ply, alpha, beta);
+    const ProbeResult probe = ProbeHash(transTable, pos, depth, ply, alpha, beta);
     if (probe.cutoff)
         return probe.score;
     const Move hashMove = probe.move;
@@ -108,7 +107,7 @@ int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
             }
         }
         pos.UnmakeMove();
-        if (stopFlag)
+        if (Stopping())
             return alpha;
 
         if (s > alpha) {
@@ -137,6 +136,6 @@ int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
         if (pos.m_fifty >= 100)
             result = 0;
     }
-    StoreHash(pos, bestMove, depth, result, bound, flags, ply);
+    StoreHash(transTable, pos, bestMove, depth, result, bound, flags, ply);
     return result;
 }

@@ -3,29 +3,23 @@
 #include <cstdlib>
 
 #include "chess/position.h"
-#include "eval/pawns.h"
-#include "frontend/output.h"
-#include "search/ordering.h"
-
-TransTable transTable = {nullptr, 0, 0};
-PawnEntry* pawnHash = nullptr;
-int32_t pawnHashCount = 0;
+#include "io/output.h"
 
 namespace {
 
-void PrintSizes()
+void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 {
     if (uciMode)
         return;
     OutF("main hash: %8ld nodes = ", long(transTable.entryCount));
     OutF("%.2lf MB\n", double(transTable.entryCount) * HASH_ENTRY_BYTES / 1048576.0);
-    OutF("pawn hash: %8ld nodes = ", long(pawnHashCount));
-    OutF("%.2lf MB\n", double(pawnHashCount) * PAWN_ENTRY_BYTES / 1048576.0);
+    OutF("pawn hash: %8ld nodes = ", long(pawnTable.count));
+    OutF("%.2lf MB\n", double(pawnTable.count) * PAWN_ENTRY_BYTES / 1048576.0);
 }
 
 // Both new tables are had before the old ones go, so a failure leaves the engine as it was.
 // calloc hands out fresh zero pages, which keeps large tables cheap until the search touches them.
-bool AllocateTables(int32_t mainCount, int32_t pawnCount)
+bool AllocateTables(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
 {
     auto* entries = static_cast<HashEntry*>(calloc(size_t(mainCount), sizeof(HashEntry)));
     auto* pawns = static_cast<PawnEntry*>(calloc(size_t(pawnCount), sizeof(PawnEntry)));
@@ -35,13 +29,13 @@ bool AllocateTables(int32_t mainCount, int32_t pawnCount)
         return false;
     }
     free(transTable.entries);
-    free(pawnHash);
+    free(pawnTable.entries);
     transTable.entries = entries;
     transTable.entryCount = mainCount;
-    pawnHash = pawns;
-    pawnHashCount = pawnCount;
+    pawnTable.entries = pawns;
+    pawnTable.count = pawnCount;
     // An empty slot must not pass for the pawn key 0.
-    pawnHash[0].key = 1;
+    pawns[0].key = 1;
     return true;
 }
 
@@ -51,19 +45,19 @@ int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 
 
 int64_t PawnEntriesFor(int32_t megabytes) { return int64_t((megabytes * 0.05) * 1048576.0 / PAWN_ENTRY_BYTES); }
 
-void InitHash()
+void InitHash(TransTable& table, PawnTable& pawns)
 {
-    if (!AllocateTables(DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES)) {
+    if (!AllocateTables(table, pawns, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES)) {
         Out("hash: not enough memory for the built-in tables, using 1 MB\n");
-        if (!AllocateTables(int32_t(MainEntriesFor(1)), int32_t(PawnEntriesFor(1)))) {
+        if (!AllocateTables(table, pawns, int32_t(MainEntriesFor(1)), int32_t(PawnEntriesFor(1)))) {
             Out("hash: not enough memory for 1 MB\n");
             exit(1);
         }
     }
-    PrintSizes();
+    PrintSizes(table, pawns);
 }
 
-void ResizeHash(int32_t megabytes)
+void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes)
 {
     if (megabytes < 1) {
         OutF("hash: %d MB is below the minimum of 1 MB, tables unchanged\n", megabytes);
@@ -73,32 +67,32 @@ void ResizeHash(int32_t megabytes)
         OutF("hash: %d MB is above the maximum of %d MB, tables unchanged\n", megabytes, MAX_HASH_MEGABYTES);
         return;
     }
-    if (!AllocateTables(int32_t(MainEntriesFor(megabytes)), int32_t(PawnEntriesFor(megabytes)))) {
+    if (!AllocateTables(table, pawns, int32_t(MainEntriesFor(megabytes)), int32_t(PawnEntriesFor(megabytes)))) {
         OutF("hash: not enough memory for %d MB, tables unchanged\n", megabytes);
         return;
     }
-    PrintSizes();
+    PrintSizes(table, pawns);
 }
 
 namespace {
 
-inline HashEntry& Slot(uint64_t key) { return transTable.entries[key % uint64_t(transTable.entryCount)]; }
+inline HashEntry& Slot(const TransTable& table, uint64_t key) { return table.entries[key % uint64_t(table.entryCount)]; }
 
 }  // namespace
 
-ProbeResult ProbeHashMove(const Position& pos)
+ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 {
     const uint64_t key = pos.BookKey();
-    const HashEntry& e = Slot(key);
+    const HashEntry& e = Slot(table, key);
     if (e.lock != uint32_t(key))
         return {0, 0, false, 0};
     return {e.move, e.flags, false, 0};
 }
 
-ProbeResult ProbeHash(const Position& pos, int depth, int ply, int alpha, int beta)
+ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta)
 {
     const uint64_t key = pos.BookKey();
-    const HashEntry& e = Slot(key);
+    const HashEntry& e = Slot(table, key);
     ProbeResult r = {0, 0, false, 0};
     if (e.lock != uint32_t(key))
         return r;
@@ -129,17 +123,18 @@ ProbeResult ProbeHash(const Position& pos, int depth, int ply, int alpha, int be
     return r;
 }
 
-void StoreHash(const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply)
+void StoreHash(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags,
+               int ply)
 {
     const uint64_t key = pos.BookKey();
-    HashEntry& e = Slot(key);
-    if (e.age == transTable.hashAge && e.depth > uint16_t(depth))
+    HashEntry& e = Slot(table, key);
+    if (e.age == table.hashAge && e.depth > uint16_t(depth))
         return;
     if (score > MATE_SCORE_LIMIT)
         score += ply;
     else if (score < -MATE_SCORE_LIMIT)
         score -= ply;
-    e.age = transTable.hashAge;
+    e.age = table.hashAge;
     e.depth = uint16_t(depth);
     e.score = score;
     e.flags = flags;
@@ -148,9 +143,8 @@ void StoreHash(const Position& pos, Move move, int depth, int score, uint8_t bou
     e.bound = bound;
 }
 
-void ClearHash()
+void ClearHash(TransTable& table)
 {
-    for (int32_t i = 0; i < transTable.entryCount; i++)
-        transTable.entries[i].lock = 0;
-    ClearHistory();
+    for (int32_t i = 0; i < table.entryCount; i++)
+        table.entries[i].lock = 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "chess/types.h"
+#include "eval/pawns.h"
 
 struct HashEntry {
     uint8_t age;
@@ -16,25 +17,23 @@ constexpr int PAWN_ENTRY_BYTES = 168;
 constexpr int32_t DEFAULT_HASH_ENTRIES = 1328196;
 constexpr int32_t DEFAULT_PAWN_ENTRIES = 9986;
 
+// The transposition table, shared by every search; one entry a slot, slot chosen by key.
 struct TransTable {
-    HashEntry* entries;
-    int32_t entryCount;
-    uint8_t hashAge;
+    HashEntry* entries = nullptr;
+    int32_t entryCount = 0;
+    uint8_t hashAge = 0;
 };
-extern TransTable transTable;
 
 // Allocates both tables at their built-in sizes and prints their sizes outside UCI.
-void InitHash();
-// Re-allocates both tables for a budget in megabytes.
-void ResizeHash(int32_t megabytes);
+void InitHash(TransTable& table, PawnTable& pawns);
+// Re-allocates both tables for a budget in megabytes; a refused size leaves both as they were.
+void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes);
 
 // Largest budget whose main entry count still fits the signed 32-bit count.
 constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.
 int64_t MainEntriesFor(int32_t megabytes);
 int64_t PawnEntriesFor(int32_t megabytes);
-
-class Position;
 
 // Scores beyond this are mate scores (distance counted in plies).
 constexpr int MATE_SCORE_LIMIT = 32717;
@@ -55,9 +54,10 @@ struct ProbeResult {
 
 // Looks the position up: hash move and flags from any matching entry, and a cutoff score when the
 // entry is deep enough and its bound settles the window.
-ProbeResult ProbeHash(const Position& pos, int depth, int ply, int alpha, int beta);
+ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta);
 // Hash move and flags only, as the root takes them.
-ProbeResult ProbeHashMove(const Position& pos);
-void StoreHash(const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
-// Makes every entry unusable and clears killers and history.
-void ClearHash();
+ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
+void StoreHash(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags,
+               int ply);
+// Makes every entry unusable.
+void ClearHash(TransTable& table);

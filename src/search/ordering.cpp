@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "chess/see.h"
+#include "search/search.h"
 
-Move killers[64];
-int32_t history[15][64];
-
-void ScoreMoves(MoveList& list, const Position& pos, Move hashMove, Move killer)
+void SearchWorker::ScoreMoves(MoveList& list, const Position& position, Move hashMove, Move killer) const
 {
     for (int i = 0; i < list.count; i++) {
         const Move m = list.entries[i].move;
@@ -15,7 +13,7 @@ void ScoreMoves(MoveList& list, const Position& pos, Move hashMove, Move killer)
         if (m == hashMove)
             key = HASH_MOVE_KEY;
         else if (MoveCaptured(m) != NOPIECE || MovePromotion(m) != NOPIECE)
-            key = SeeKey(pos, m);
+            key = SeeKey(position, m);
         else if (m == killer)
             key = KILLER_KEY;
         else
@@ -24,31 +22,26 @@ void ScoreMoves(MoveList& list, const Position& pos, Move hashMove, Move killer)
     }
 }
 
-void UpdateHistory(Move m, int d)
+void SearchWorker::UpdateHistory(Move m, int d)
 {
     if (MoveCaptured(m) != NOPIECE)
         return;
     int32_t& h = history[MovePiece(m)][MoveTo(m)];
     h += d * d;
+    // Piece codes run to 13: the rows above are never used.
     if (h > HISTORY_LIMIT)
         for (int row = 0; row < 14; row++)
             for (int s = 0; s < 64; s++)
                 history[row][s] /= 2;
 }
 
-void UpdateKiller(Move m, int ply)
+void SearchWorker::UpdateKiller(Move m, int ply)
 {
     if (MoveCaptured(m) == NOPIECE && MovePromotion(m) == NOPIECE)
         killers[ply] = m;
 }
 
-void ClearHistory()
-{
-    memset(killers, 0, sizeof killers);
-    memset(history, 0, 14 * sizeof history[0]);
-}
-
-void ClearSearchTables()
+void SearchWorker::ClearHistory()
 {
     memset(killers, 0, sizeof killers);
     memset(history, 0, sizeof history);

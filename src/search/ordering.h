@@ -6,11 +6,6 @@ constexpr int CAPTURE_KEY = 40000;
 constexpr int KILLER_KEY = 20000;
 constexpr int HISTORY_LIMIT = 8191;
 
-extern Move killers[64];
-extern int32_t history[15][64];
-
-void ScoreMoves(MoveList& list, const Position& pos, Move hashMove, Move killer);
-
 // Brings the best-keyed remaining move to index i, swapping as it scans, and returns it.
 inline Move PickNext(MoveList& list, int i)
 {
@@ -23,12 +18,3 @@ inline Move PickNext(MoveList& list, int i)
         }
     return e[i].move;
 }
-
-// A move that raised alpha at remaining depth d.
-void UpdateHistory(Move m, int d);
-// A move that reached beta at this ply.
-void UpdateKiller(Move m, int ply);
-// Killers and history rows 0..13.
-void ClearHistory();
-// Killers and every history row, at the start of a search.
-void ClearSearchTables();

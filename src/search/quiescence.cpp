@@ -9,18 +9,17 @@ inline bool LosesMaterial(const MoveEntry& e) { return e.score < CAPTURE_KEY; }
 
 }  // namespace
 
-int Quiescence(int alpha, int beta, int ply, int qply)
+int SearchWorker::Quiescence(int alpha, int beta, int ply, int qply)
 {
     pvTable[ply].Clear();
-    if ((++qnodes + nodes) % 1024 == 0 && inputCheck != nullptr)
-        inputCheck();
+    if ((++qnodes + nodes) % 1024 == 0)
+        CheckInput();
     if (ply >= MAX_PLY)
         return 0;
 
-    Position& pos = searchPosition;
     const bool inCheck = pos.m_checkers != 0;
     if (!inCheck) {
-        const int e = Evaluate(pos, alpha, beta);
+        const int e = Evaluate(pos, pawnTable, alpha, beta);
         if (e > alpha) {
             alpha = e;
             if (e >= beta)
@@ -48,7 +47,7 @@ int Quiescence(int alpha, int beta, int ply, int qply)
         tried++;
         const int s = -Quiescence(-beta, -alpha, ply + 1, qply + 1);
         pos.UnmakeMove();
-        if (stopFlag)
+        if (Stopping())
             return alpha;
         if (s > alpha) {
             if (s >= beta)

@@ -1,11 +1,5 @@
-#include "frontend/thinking.h"
 #include "search/ordering.h"
 #include "search/search.h"
-
-Position searchPosition;
-PvLine pvTable[MAX_PLY + 1];
-RootMove rootMoves[ROOT_MOVES];
-int multiPv = 1;
 
 void PvLine::Set(Move m, const PvLine& rest)
 {
@@ -24,10 +18,9 @@ void CopyPosition(Position& to, const Position& from)
     to.m_undoCnt = from.m_undoCnt;
 }
 
-int SearchRoot(const Position& root, int alpha, int beta, int depth)
+int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
 {
-    Position& pos = searchPosition;
-    CopyPosition(pos, root);
+    CopyPosition(pos, rootPosition);
     const bool inCheck = pos.m_checkers != 0;
     transTable.hashAge++;
     pvTable[0].Clear();
@@ -37,7 +30,7 @@ int SearchRoot(const Position& root, int alpha, int beta, int depth)
         r.pv.Clear();
     }
 
-    const ProbeResult probe = ProbeHashMove(pos);
+    const ProbeResult probe = ProbeHashMove(transTable, pos);
     MoveList& list = moveLists[0];
     GenAllMoves(pos, list);
     ScoreMoves(list, pos, probe.move, killers[0]);
@@ -48,7 +41,8 @@ int SearchRoot(const Position& root, int alpha, int beta, int depth)
     for (int k = 1; k <= n; k++) {
         const Move m = PickNext(list, k - 1);
         pos.MakeMove(m);
-        PrintCurrentMove(m, k);
+        if (hooks != nullptr)
+            hooks->CurrentMove(*this, m, k);
         const int d = ExtendsMove(pos, m, n) ? depth : depth - 1;
         int s;
         if (multiPv < 2) {
@@ -63,7 +57,7 @@ int SearchRoot(const Position& root, int alpha, int beta, int depth)
             s = -AlphaBeta(-beta - 1200, -alpha + 1200, d, 1, 0);
         }
         pos.UnmakeMove();
-        if (stopFlag)
+        if (Stopping())
             return alpha;
 
         if (k == 1) {
@@ -89,6 +83,6 @@ int SearchRoot(const Position& root, int alpha, int beta, int depth)
     }
     if (n == 0)
         alpha = inCheck ? -MATE : 0;
-    StoreHash(pos, bestMove, depth, alpha, bound, probe.flags, 0);
+    StoreHash(transTable, pos, bestMove, depth, alpha, bound, probe.flags, 0);
     return alpha;
 }

@@ -1,8 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "chess/movegen.h"
+#include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/timeman.h"
 
 constexpr int MAX_MULTIPV = 128;
 constexpr int MAX_PLY = 64;
@@ -10,17 +13,11 @@ constexpr int MATE = 32767;
 constexpr int INFINITE_SCORE = 50000;
 constexpr int ASPIRATION = 50;
 constexpr int ROOT_MOVES = 128;
+static_assert(MAX_SEARCH_DEPTH == MAX_PLY - 1);
 
 enum SearchMode { ModeNone = 0, ModeAnalyze = 1, ModeThink = 2, ModeEpdTest = 3 };
-enum StopKind { StopNone = 0, StopAbort = 1, StopMove = 2 };
-
-// All times in milliseconds.
-struct TimeControl {
-    int32_t softLimit;
-    int32_t hardLimit;
-    int32_t increment;
-};
-extern TimeControl timeControl;
+// StopQuit ends the search as StopAbort does, and then the program: nothing more is printed.
+enum StopKind { StopNone = 0, StopAbort = 1, StopMove = 2, StopQuit = 3 };
 
 // A principal variation; no line can be longer than the ply limit.
 struct PvLine {
@@ -36,64 +33,122 @@ struct PvLine {
 struct RootMove {
     PvLine pv;
     int32_t score;
-    bool printed;
 };
 
-extern int searchMode;
-extern volatile int stopFlag;
-extern int64_t startTime;
-extern int64_t nodes;
-extern int64_t qnodes;
-extern int iterDepth;
-extern PvLine bestPv;
-extern PvLine pvTable[MAX_PLY + 1];
-extern RootMove rootMoves[ROOT_MOVES];
-// Number of best lines the root search reports (UCI option "MultiPV").
-extern int multiPv;
-// Deepest iteration of the running search, and the persistent limit it falls back to.
-extern int maxDepth;
-extern int depthLimit;
-// The search stops at the first input check past this many nodes; 0 for no limit.
-extern int64_t nodeLimit;
-// A fixed time per move is in force ("st"): clock readings do not change the limits.
-extern bool fixedTimeMode;
-// Kept back from a fixed time per move so that the move is out before the allowance ends.
-extern int32_t fixedMargin;
-// 24 hours: "go infinite".
-constexpr int32_t INFINITE_TIME = 86400000;
-// "go infinite": no time limit and no book, and the move waits for "stop" even when the search
-// has ended by itself.
-extern bool infiniteSearch;
-// Called every 1024 nodes once a best move is known; none in unit tests.
-extern void (*inputCheck)();
-// Blocks until a line stops the search (sets stopFlag); none in unit tests.
-extern void (*stopWait)();
+class SearchWorker;
 
-// The search's own position; every node makes and unmakes its moves on it.
-extern Position searchPosition;
+// A finished iteration as the search reports it; the variations are the worker's.
+struct Iteration {
+    int depth;
+    int score;
+    // "" inside the window, "!" above it, "?" below it.
+    const char* mark;
+};
 
+// How a search speaks to the outside: the front end implements these.
+class SearchHooks {
+public:
+    virtual ~SearchHooks() = default;
+    // Every 1024 nodes, once the search has a best move and is within its limits: a look at the input.
+    virtual void Poll(SearchWorker& worker) = 0;
+    // After every iteration.
+    virtual void IterationDone(const SearchWorker& worker, const Iteration& iteration) = 0;
+    // The root move about to be searched, and its number.
+    virtual void CurrentMove(const SearchWorker& worker, Move m, int number) = 0;
+    // Blocks until a line stops the search: "go infinite" holds its move until "stop".
+    virtual void WaitForStop(SearchWorker& worker) = 0;
+};
+
+// The EPD runner's judgement of an iteration, made before it is reported.
+struct Verdict {
+    // The iteration's line is printed in the highlight colour.
+    bool highlight;
+    // The search ends after this iteration.
+    bool last;
+};
+class IterationJudge {
+public:
+    virtual ~IterationJudge() = default;
+    virtual Verdict Judge(const SearchWorker& worker, const Iteration& iteration) = 0;
+};
+
+// What differs between iterative deepening for a game move, for analysis and for a test suite.
+struct DeepeningRules {
+    // A game move: the iteration that ends past the soft limit is the last, so is one that finds a
+    // mate after depth 5, and the depth limit applies.
+    bool playing = false;
+    IterationJudge* judge = nullptr;
+};
+
+// Whether neither side has material enough to mate.
 bool IsMaterialDraw(const Position& pos);
-void SetTimeBudget(int64_t remaining);
-void SetIncrement(int64_t milliseconds);
-// Both limits to a fixed time per move.
-void SetFixedTime(int64_t milliseconds);
-void SetInfinite();
-// The hard limit as the input check applies it.
-inline int64_t HardStop() { return infiniteSearch ? INT64_MAX : int64_t(timeControl.hardLimit) - fixedMargin; }
-int SearchRoot(const Position& pos, int alpha, int beta, int depth);
-int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild);
-int Quiescence(int alpha, int beta, int ply, int qply);
 // Check, a single legal reply and a pawn reaching its seventh rank keep the depth; after is the
 // position with m made.
 bool ExtendsMove(const Position& after, Move m, int moveCount);
-// Searches the game position for its side to move, prints the thinking and plays the move.
-void Think(Position& game);
-// UCI's answer where there is no move to play: "bestmove 0000", after "go infinite" only once the
-// front end asks for it.
-void AnswerNullMove();
 // Copies a position with the used part of its undo stack.
 void CopyPosition(Position& to, const Position& from);
-// Starts a search of the mode on a copy of the game's position: counters to zero, clock from now.
-void BeginSearch(SearchMode mode, Position& root, const Position& game);
 
-inline int64_t NodeCount() { return nodes + qnodes; }
+// Everything one searching thread owns. The tables it is handed are shared.
+class SearchWorker {
+public:
+    SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* hooks = nullptr);
+    SearchWorker(const SearchWorker&) = delete;
+    SearchWorker& operator=(const SearchWorker&) = delete;
+
+    // Starts a search of the mode on a copy of the game's position: counters to zero, no best line,
+    // clock from now, killers and history cleared.
+    void Begin(SearchMode searchMode, const SearchLimits& searchLimits, const Position& game);
+    // Iterative deepening with aspiration windows on the root position until a rule, a limit or a
+    // stop request ends it; bestPv holds the best line of the last finished iteration.
+    void Deepen(const DeepeningRules& rules);
+    // "go infinite": the move is held until the front end asks for it; false when the search was
+    // aborted meanwhile.
+    bool HoldUntilStop();
+
+    int SearchRoot(const Position& root, int alpha, int beta, int depth);
+    int AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild);
+    int Quiescence(int alpha, int beta, int ply, int qply);
+
+    void ScoreMoves(MoveList& list, const Position& position, Move hashMove, Move killer) const;
+    // A move that raised alpha at remaining depth d.
+    void UpdateHistory(Move m, int d);
+    // A move that reached beta at this ply.
+    void UpdateKiller(Move m, int ply);
+    void ClearHistory();
+
+    int64_t NodeCount() const { return nodes + qnodes; }
+    int64_t Elapsed() const;
+    bool Stopping() const { return stopFlag.load(std::memory_order_relaxed) != StopNone; }
+    void Stop(StopKind kind) { stopFlag.store(kind, std::memory_order_relaxed); }
+    StopKind StopRequest() const { return StopKind(stopFlag.load(std::memory_order_relaxed)); }
+
+    // Shared with the other searches.
+    TransTable& transTable;
+    PawnTable& pawnTable;
+    SearchHooks* hooks;
+
+    // This search.
+    SearchMode mode = ModeNone;
+    SearchLimits limits;
+    // Number of best lines the root search reports (UCI option "MultiPV").
+    int multiPv = 1;
+    int64_t startTime = 0;
+    int64_t nodes = 0;
+    int64_t qnodes = 0;
+    int iterDepth = 1;
+    PvLine bestPv;
+    // The position searched; root is the copy it was started on.
+    Position root;
+    Position pos;
+    PvLine pvTable[MAX_PLY + 1];
+    RootMove rootMoves[ROOT_MOVES];
+    MoveList moveLists[MAX_PLY];
+    Move killers[MAX_PLY];
+    int32_t history[15][64];
+
+private:
+    // Every 1024 nodes: the limits, then the hooks' look at the input.
+    void CheckInput();
+
+    std::atomic<int> stopFlag {StopNone};
+};

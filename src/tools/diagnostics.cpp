@@ -1,3 +1,4 @@
+#include "io/input.h"
 #include "tools/diagnostics.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "eval/evaluate.h"
-#include "frontend/output.h"
+#include "io/output.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void Mirror(Position& pos)
     pos.m_checkers = Attackers(pos, pos.m_king[pos.m_side], pos.m_side ^ 1, pos.Occupied());
 }
 
-void MirrorTest(Position& pos, const char* fileName)
+void MirrorTest(Position& pos, const char* fileName, PawnTable& pawns)
 {
     if (fileName == nullptr || *fileName == 0)
         return;
@@ -129,9 +130,9 @@ void MirrorTest(Position& pos, const char* fileName)
         Out(line);
         Out("\n");
         pos.SetFEN(line);
-        int e1 = Evaluate(pos, -50000, 50000);
+        int e1 = Evaluate(pos, pawns, -50000, 50000);
         Mirror(pos);
-        int e2 = Evaluate(pos, -50000, 50000);
+        int e2 = Evaluate(pos, pawns, -50000, 50000);
         if (e1 != e2) {
             Out("Incorrect evaluation:\n");
             OutF("e1 = %d\n", e1);

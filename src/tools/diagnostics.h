@@ -1,5 +1,6 @@
 #pragma once
 #include "chess/position.h"
+#include "eval/pawns.h"
 
 void PrintBoard(const Position& pos);
 void PrintAttacks(const Position& pos);
@@ -7,4 +8,4 @@ void PrintMoveList(const Position& pos);
 // Replaces the position by its colour-reversed mirror image.
 void Mirror(Position& pos);
 // The "mt" command over a file of FEN lines, on the given (game) position.
-void MirrorTest(Position& pos, const char* fileName);
+void MirrorTest(Position& pos, const char* fileName, PawnTable& pawns);

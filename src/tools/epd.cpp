@@ -1,3 +1,4 @@
+#include "io/input.h"
 #include "tools/epd.h"
 
 #include <cinttypes>
@@ -5,10 +6,9 @@
 
 #include "chess/movegen.h"
 #include "chess/movetext.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "frontend/thinking.h"
 #include "platform/platform.h"
-#include "search/ordering.h"
 #include "search/search.h"
 
 namespace {
@@ -105,64 +105,60 @@ const char* Problem(const std::string& line, EpdRecord& record, Position& pos)
 
 double Seconds(int64_t milliseconds) { return double(milliseconds) / 1000.0; }
 
-// Searches one position until the time limit, depth 63 or n judged finds in a row; returns whether
-// it counts as solved and its solution time t.
-bool Solve(const Position& game, const EpdRecord& record, int n, double& t)
-{
-    static Position root;
-    BeginSearch(ModeEpdTest, root, game);
-    ClearHistory();
-    // So that the first iteration always completes: the input check waits for a best move.
-    bestPv.Clear();
-    t = Seconds(timeControl.hardLimit);
-    iterDepth = 1;
-    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-    int found = 0, deepest = 0;
-    for (;;) {
-        const int d = iterDepth;
-        const int score = SearchRoot(root, alpha, beta, d);
-        if (stopFlag != StopNone)
-            break;
-        if (score > alpha)
-            bestPv = pvTable[0];
-        const bool yes = !bestPv.Empty() && IsSolution(record, bestPv.moves[0]);
-        const char* mark = "";
-        if (alpha < score && score < beta) {
-            alpha = score - ASPIRATION;
-            beta = score + ASPIRATION;
-        } else {
-            mark = score >= beta ? "!" : "?";
-            iterDepth--;
-            alpha = -INFINITE_SCORE;
-            beta = INFINITE_SCORE;
-        }
+// Judges every iteration by its best move: " yes " or "  no " before its line, which is highlighted
+// once the move has been found n times in a row.
+class SolutionJudge : public IterationJudge {
+public:
+    SolutionJudge(const EpdRecord& epd, int finds)
+        : record(epd)
+        , n(finds)
+    {
+    }
+
+    Verdict Judge(const SearchWorker& worker, const Iteration&) override
+    {
+        const bool yes = !worker.bestPv.Empty() && IsSolution(record, worker.bestPv.moves[0]);
         if (yes) {
             Highlight(true);
             Out(" yes ");
             Highlight(false);
             // A failed iteration counts at the depth below, so its repetition counts again.
-            if (iterDepth > deepest) {
+            if (worker.iterDepth > deepest) {
                 found++;
-                deepest = iterDepth;
+                deepest = worker.iterDepth;
             }
             if (found == 1)
-                t = Seconds(PlatformMilliseconds() - startTime);
+                t = Seconds(worker.Elapsed());
         } else {
             Out("  no ");
-            t = Seconds(timeControl.hardLimit);
+            t = Seconds(worker.limits.time.hardLimit);
             found = 0;
         }
-        if (found >= n)
-            Highlight(true);
-        PrintThinking(root, d, score, mark);
-        Highlight(false);
-        if (found >= n)
-            break;
-        if (++iterDepth >= MAX_PLY)
-            break;
+        return {found >= n, found >= n};
     }
-    searchMode = ModeNone;
-    return found > 0;
+
+    const EpdRecord& record;
+    const int n;
+    int found = 0;
+    int deepest = 0;
+    // The solution time: when the move was first found in the run of finds that stands.
+    double t = 0;
+};
+
+// Searches one position until the time limit, depth 63 or n judged finds in a row; returns whether
+// it counts as solved and its solution time t.
+bool Solve(SearchWorker& worker, const SearchLimits& limits, const Position& game, const EpdRecord& record, int n,
+           double& t)
+{
+    worker.Begin(ModeEpdTest, limits, game);
+    SolutionJudge judge(record, n);
+    judge.t = Seconds(limits.time.hardLimit);
+    DeepeningRules rules;
+    rules.judge = &judge;
+    worker.Deepen(rules);
+    worker.mode = ModeNone;
+    t = judge.t;
+    return judge.found > 0;
 }
 
 }  // namespace
@@ -188,26 +184,6 @@ bool ParseEpd(const std::string& line, EpdRecord& record)
     return true;
 }
 
-bool ReadWholeLine(FILE* file, std::string& line, bool* ended)
-{
-    line.clear();
-    int c;
-    bool any = false, newline = false;
-    while ((c = getc(file)) != EOF) {
-        any = true;
-        if (c == '\n') {
-            newline = true;
-            break;
-        }
-        line.push_back(char(c));
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (ended != nullptr)
-        *ended = newline;
-    return any;
-}
-
 bool IsSolution(const EpdRecord& record, Move m)
 {
     const std::vector<std::string>& moves = record.hasBm ? record.bm : record.am;
@@ -217,23 +193,21 @@ bool IsSolution(const EpdRecord& record, Move m)
     return record.hasBm ? named : !named;
 }
 
-void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
+void RunEpdTest(SearchWorker& worker, Position& game, FILE* file, int32_t milliseconds, int n)
 {
     static Position saved;
     CopyPosition(saved, game);
-    const TimeControl savedTime = timeControl;
-    const int32_t savedMargin = fixedMargin;
-    timeControl.softLimit = timeControl.hardLimit = milliseconds;
-    fixedMargin = 0;
+    SearchLimits limits;
+    limits.time = {milliseconds, milliseconds, 0};
 
     int64_t total = 0, solved = 0, lineNumber = 0;
     double sumSq = 0;
     std::string line;
     EpdRecord record;
     static Position pos;
-    stopFlag = StopNone;
+    worker.Stop(StopNone);
     bool ended = false;
-    while (stopFlag != StopAbort && ReadWholeLine(file, line, &ended)) {
+    while (worker.StopRequest() != StopAbort && ReadWholeLine(file, line, &ended)) {
         lineNumber++;
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#')
@@ -247,7 +221,10 @@ void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
         Out(line.c_str());
         Out(ended ? "\n\n" : "\n");
         double t;
-        solved += Solve(game, record, n, t) ? 1 : 0;
+        solved += Solve(worker, limits, game, record, n, t) ? 1 : 0;
+        // "quit": the program ends without another word.
+        if (worker.StopRequest() == StopQuit)
+            return;
         total++;
         OutF("\nScore: %" PRId64 " / ", solved);
         OutF("%" PRId64 "\n", total);
@@ -256,8 +233,6 @@ void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n)
     }
 
     CopyPosition(game, saved);
-    timeControl = savedTime;
-    fixedMargin = savedMargin;
 }
 
 bool LoadPosition(Position& game, const char* fileName, int64_t k)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chess/position.h"
+#include "search/search.h"
 
 // One line of a test suite: the position as FEN and the moves of its "bm" and "am" operations.
 struct EpdRecord {
@@ -18,16 +19,12 @@ struct EpdRecord {
 // Splits a line into position and operations; false when its first four fields are not a
 // position's (an optional pair of move counters after them is taken as FEN's).
 bool ParseEpd(const std::string& line, EpdRecord& record);
-// Reads one line of any length without its line end (LF, or CR LF); false at the end of the file.
-// ended tells whether the line had a line end (the last line of a file may have none).
-bool ReadWholeLine(FILE* file, std::string& line, bool* ended = nullptr);
 // Whether the engine's move m answers the record: one of the "bm" moves, else none of the "am" moves.
 bool IsSolution(const EpdRecord& record, Move m);
 
 // The "epdtest" runner: every position of the file searched for the time limit, judged after every
-// iteration, left early after n judged finds in a row. The game position and the time limits are
-// restored afterwards.
-void RunEpdTest(Position& game, FILE* file, int32_t milliseconds, int n);
+// iteration, left early after n judged finds in a row. The game position is restored afterwards.
+void RunEpdTest(SearchWorker& worker, Position& game, FILE* file, int32_t milliseconds, int n);
 // The "load" command: line k of the file becomes the game position if it is a playable one; true
 // when it did.
 bool LoadPosition(Position& game, const char* fileName, int64_t k);

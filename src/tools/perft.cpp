@@ -1,11 +1,16 @@
 #include "tools/perft.h"
 
-#include <string>
-
 #include "chess/movegen.h"
 #include "chess/movetext.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "platform/platform.h"
+
+namespace {
+
+// One list a remaining depth.
+MoveList perftLists[PERFT_MAX_DEPTH + 1];
+
+}  // namespace
 
 uint64_t CountLeaves(Position& pos, int depth)
 {
@@ -14,7 +19,7 @@ uint64_t CountLeaves(Position& pos, int depth)
     // The last ply is counted, not made: the generator is strictly legal.
     if (depth == 1)
         return uint64_t(CountLegalMoves(pos));
-    MoveList& list = moveLists[depth];
+    MoveList& list = perftLists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
@@ -25,7 +30,7 @@ uint64_t CountLeaves(Position& pos, int depth)
     return total;
 }
 
-void Perft(const Position& game, int depth)
+void Perft(const Position& game, int depth, bool (*stopRequested)())
 {
     if (depth < 1)
         depth = 1;
@@ -36,14 +41,13 @@ void Perft(const Position& game, int depth)
     static Position pos;  // a private copy: the game position is never touched
     pos = game;
     const int64_t start = PlatformMilliseconds();
-    MoveList& list = moveLists[depth];
+    MoveList& list = perftLists[depth];
     GenAllMoves(pos, list);
     Out("\n");
     uint64_t total = 0;
     int i = 0;
     bool stopped = false;
     char buf[16];
-    std::string line;
     for (; i < list.Size(); i++) {
         const Move m = list.Move(i);
         pos.MakeMove(m);
@@ -51,12 +55,9 @@ void Perft(const Position& game, int depth)
         pos.UnmakeMove();
         OutF(" %s - %llu\n", MoveToText(m, buf), (unsigned long long)count);
         total += count;
-        if (InputAvailable()) {
-            // Any other line is dropped; at the end of input the count simply goes on.
-            if (ReadInputLine(line) == LineRead && MatchCommand(line.c_str(), "exit", 2)) {
-                stopped = true;
-                break;
-            }
+        if (stopRequested != nullptr && stopRequested()) {
+            stopped = true;
+            break;
         }
     }
     if (stopped)

@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <string>
 
-// The one print routine: standard output, and the log when it is open.
-void Out(const char* text);
-void OutF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Highlight(bool on);
-
 // Buffer for a line of a file (at most 4095 characters).
 constexpr int LINE_SIZE = 4096;
 // The longest line read from standard input, line end not counted; a front end's whole game fits.
@@ -24,9 +19,6 @@ bool InputAvailable();
 bool LineWaiting();
 // Forgets buffered input and a seen end of input, for a standard input that was replaced.
 void ResetInput();
-bool MatchCommand(const char* line, const char* name, int minLength);
-
-extern FILE* logFile;
-extern int uciMode;
-extern int xboardMode;
-extern int pipeInput;
+// Reads one line of a file, of any length, without its line end (LF, or CR LF); false at the end of
+// the file. ended tells whether the line had a line end (the last line of a file may have none).
+bool ReadWholeLine(FILE* file, std::string& line, bool* ended = nullptr);

@@ -1,0 +1,50 @@
+#include "search/timeman.h"
+
+#include <climits>
+
+namespace {
+
+inline int32_t ClampMilliseconds(int64_t v) { return v < 0 ? 0 : v > INT32_MAX ? INT32_MAX : int32_t(v); }
+
+}  // namespace
+
+void SearchLimits::SetTimeBudget(int64_t remaining)
+{
+    // Clocks are read in 64 bits; a negative clock plans for nothing and a huge one for what fits.
+    const int64_t t = remaining < 0 ? 0 : remaining;
+    const int64_t q = t / 30;
+    const int64_t inc = time.increment;
+    int64_t soft, hard;
+    if (t > 2 * q + 2 * inc) {
+        soft = q + inc;
+        hard = 2 * q + inc;
+    } else {
+        soft = q;
+        hard = 2 * q;
+    }
+    // The clock never runs down past a reserve for sending the move: 50 ms, or a fifth of a short clock.
+    const int64_t reserve = t >= 250 ? 50 : t / 5;
+    if (hard > t - reserve)
+        hard = t - reserve;
+    if (soft > hard)
+        soft = hard;
+    time.softLimit = ClampMilliseconds(soft);
+    time.hardLimit = ClampMilliseconds(hard);
+    fixedMargin = 0;
+}
+
+void SearchLimits::SetIncrement(int64_t milliseconds) { time.increment = ClampMilliseconds(milliseconds); }
+
+void SearchLimits::SetFixedTime(int64_t milliseconds)
+{
+    time.softLimit = time.hardLimit = ClampMilliseconds(milliseconds);
+    // The search ends a little early: a tenth of the time, at most 20 ms.
+    const int32_t t = time.hardLimit;
+    fixedMargin = t / 10 < 20 ? t / 10 : 20;
+}
+
+void SearchLimits::SetInfinite()
+{
+    time.softLimit = time.hardLimit = INFINITE_TIME;
+    fixedMargin = 0;
+}

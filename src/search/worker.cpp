@@ -1,0 +1,102 @@
+#include "io/output.h"
+#include "platform/platform.h"
+#include "search/search.h"
+
+SearchWorker::SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* searchHooks)
+    : transTable(table)
+    , pawnTable(pawns)
+    , hooks(searchHooks)
+{
+    ClearHistory();
+}
+
+void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits, const Position& game)
+{
+    mode = searchMode;
+    limits = searchLimits;
+    Stop(StopNone);
+    nodes = qnodes = 0;
+    bestPv.Clear();
+    startTime = PlatformMilliseconds();
+    CopyPosition(root, game);
+    ClearHistory();
+}
+
+int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTime; }
+
+void SearchWorker::CheckInput()
+{
+    // Unit tests search without hooks: no limits and no input.
+    if (hooks == nullptr)
+        return;
+    // A first iteration can run for minutes where checks are extended line after line, so the engine's
+    // own search listens from the start; the move is then the best root move it has.
+    if (bestPv.Empty() && mode != ModeThink)
+        return;
+    // Once the search is stopping, what follows stays in the input for the command loop.
+    if (Stopping())
+        return;
+    if (mode == ModeThink || mode == ModeEpdTest) {
+        if (Elapsed() >= limits.HardStop() || (limits.nodeLimit > 0 && NodeCount() >= limits.nodeLimit)) {
+            Stop(StopMove);
+            return;
+        }
+    }
+    hooks->Poll(*this);
+}
+
+bool SearchWorker::HoldUntilStop()
+{
+    if (!limits.infinite || hooks == nullptr)
+        return true;
+    Stop(StopNone);
+    hooks->WaitForStop(*this);
+    const StopKind kind = StopRequest();
+    return kind != StopAbort && kind != StopQuit;
+}
+
+void SearchWorker::Deepen(const DeepeningRules& rules)
+{
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    iterDepth = 1;
+    for (;;) {
+        const int d = iterDepth;
+        const int s = SearchRoot(root, alpha, beta, d);
+        if (Stopping())
+            return;
+        if (s > alpha)
+            bestPv = pvTable[0];
+        bool end = false;
+        const char* mark;
+        if (alpha < s && s < beta) {
+            mark = "";
+            alpha = s - ASPIRATION;
+            beta = s + ASPIRATION;
+            if (rules.playing && limits.SoftLimitReached(Elapsed()))
+                end = true;
+        } else {
+            // The same depth again with the full window.
+            mark = s >= beta ? "!" : "?";
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            iterDepth--;
+        }
+        const Iteration iteration = {d, s, mark};
+        if (rules.judge != nullptr) {
+            const Verdict verdict = rules.judge->Judge(*this, iteration);
+            if (verdict.highlight)
+                Highlight(true);
+            if (hooks != nullptr)
+                hooks->IterationDone(*this, iteration);
+            Highlight(false);
+            end = end || verdict.last;
+        } else if (hooks != nullptr) {
+            hooks->IterationDone(*this, iteration);
+        }
+        if (rules.playing && iterDepth > 5 && s > MATE_SCORE_LIMIT)
+            end = true;
+        iterDepth++;
+        if (end || iterDepth >= MAX_PLY || (rules.playing && iterDepth > limits.maxDepth))
+            return;
+    }
+}
