@@ -127,7 +127,7 @@ int NeighbourPairs(Bitboard onRank)
 
 }  // namespace
 
-int Evaluate(const Position& pos, int alpha, int beta)
+int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
 {
     const int matW = pos.m_material[WHITE];
     const int matB = pos.m_material[BLACK];
@@ -158,7 +158,7 @@ int Evaluate(const Position& pos, int alpha, int beta)
 
     const int phaseW = Phase(pos, WHITE);
     const int phaseB = Phase(pos, BLACK);
-    const PawnEntry& e = ProbePawnHash(pos);
+    const PawnEntry& e = ProbePawnHash(pawns, pos);
 
     const int kw = pos.m_king[WHITE];
     const int kb = pos.m_king[BLACK];
