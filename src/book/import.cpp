@@ -8,8 +8,8 @@
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "io/input.h"
-#include "io/text.h"
 #include "io/output.h"
+#include "io/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -265,27 +265,6 @@ void PgnReader::MoveToken(const char* text, size_t length)
     BookAdd(pos.BookKey(), counted ? 1 : 0);
 }
 
-// "+5", "-3" and "20" are numbers, "5x" and "" are not; beyond 32 bits the value saturates.
-bool ReadPly(const char* word, int32_t& value)
-{
-    const char* p = word;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        p++;
-    if (!IsDigit(*p))
-        return false;
-    int64_t v = 0;
-    for (; IsDigit(*p); p++)
-        if (v <= INT32_MAX)
-            v = v * 10 + (*p - '0');
-    if (*p != '\0')
-        return false;
-    if (negative)
-        v = -v;
-    value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-    return true;
-}
-
 }  // namespace
 
 void BookAddLine(const std::string& line)
@@ -299,39 +278,6 @@ void BookAddLine(const std::string& line)
             BookAdd(pos.BookKey(), 1);
         }
     }
-}
-
-Move PgnTextToMove(const char* text, size_t length, const Position& pos)
-{
-    while (length > 0 && strchr("!?+#", text[length - 1]) != nullptr)
-        length--;
-    char word[8];
-    if (length == 0 || length >= sizeof word)
-        return 0;
-    memcpy(word, text, length);
-    word[length] = '\0';
-    if (strcmp(word, "0-0") == 0)
-        strcpy(word, "O-O");
-    else if (strcmp(word, "0-0-0") == 0)
-        strcpy(word, "O-O-O");
-
-    // Both notations end in the to-square (but for a promotion letter), so only moves to the last square
-    // named in the word can match; castling names no square.
-    int to = NF;
-    for (size_t i = length - 1; i > 0 && to == NF; i--)
-        if (word[i] >= '1' && word[i] <= '8' && word[i - 1] >= 'a' && word[i - 1] <= 'h')
-            to = (word[i - 1] - 'a') + 8 * ('8' - word[i]);
-
-    MoveList list;
-    GenAllMoves(pos, list);
-    char buf[16];
-    for (int i = 0; i < list.Size(); i++)
-        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToText(list.Move(i), buf)) == 0)
-            return list.Move(i);
-    for (int i = 0; i < list.Size(); i++)
-        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToSAN(list.Move(i), list, buf)) == 0)
-            return list.Move(i);
-    return 0;
 }
 
 int ImportPgn(std::istream& in, int32_t maxPly, int colours)
@@ -349,7 +295,7 @@ bool BookImportPgn(const char* arguments)
     if (words.Count() == 0)
         return false;
     int32_t maxPly = DEFAULT_MAX_PLY;
-    if (words[1] != nullptr && !ReadPly(words[1], maxPly)) {
+    if (words[1] != nullptr && !ReadInteger(words[1], maxPly)) {
         Out("usage: book import <file.pgn> [maxPly] [w|b]\n");
         return false;
     }

@@ -22,7 +22,3 @@ bool BookImportPgn(const char* arguments);
 
 // Reads PGN games from a stream into the book; returns the number of games.
 int ImportPgn(std::istream& in, int32_t maxPly, int colours);
-
-// A PGN move: coordinate text or SAN (castling also with zeros), optionally followed by !, ?, + or #;
-// 0 when the text is anything else or no legal move of pos.
-Move PgnTextToMove(const char* text, size_t length, const Position& pos);

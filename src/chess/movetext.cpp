@@ -5,10 +5,14 @@
 static char PromotionLetter(int code)
 {
     switch (code) {
-    case WKNIGHT: case BKNIGHT: return 'n';
-    case WBISHOP: case BBISHOP: return 'b';
-    case WROOK: case BROOK: return 'r';
-    case WQUEEN: case BQUEEN: return 'q';
+    case WKNIGHT:
+    case BKNIGHT: return 'n';
+    case WBISHOP:
+    case BBISHOP: return 'b';
+    case WROOK:
+    case BROOK: return 'r';
+    case WQUEEN:
+    case BQUEEN: return 'q';
     default: return 0;
     }
 }
@@ -127,10 +131,14 @@ namespace {
 int PromotionType(char c)
 {
     switch (c) {
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
+    case 'N':
+    case 'n': return KNIGHT;
+    case 'B':
+    case 'b': return BISHOP;
+    case 'R':
+    case 'r': return ROOK;
+    case 'Q':
+    case 'q': return QUEEN;
     default: return 0;
     }
 }
@@ -222,4 +230,37 @@ bool TextMatchesMove(const char* text, Move m)
     if (movePromotion == 0)
         return promotion == 0;
     return promotion == 0 ? movePromotion == QUEEN : promotion == movePromotion;
+}
+
+Move PgnTextToMove(const char* text, size_t length, const Position& pos)
+{
+    while (length > 0 && strchr("!?+#", text[length - 1]) != nullptr)
+        length--;
+    char word[8];
+    if (length == 0 || length >= sizeof word)
+        return 0;
+    memcpy(word, text, length);
+    word[length] = '\0';
+    if (strcmp(word, "0-0") == 0)
+        strcpy(word, "O-O");
+    else if (strcmp(word, "0-0-0") == 0)
+        strcpy(word, "O-O-O");
+
+    // Both notations end in the to-square (but for a promotion letter), so only moves to the last square
+    // named in the word can match; castling names no square.
+    int to = NF;
+    for (size_t i = length - 1; i > 0 && to == NF; i--)
+        if (word[i] >= '1' && word[i] <= '8' && word[i - 1] >= 'a' && word[i - 1] <= 'h')
+            to = (word[i - 1] - 'a') + 8 * ('8' - word[i]);
+
+    MoveList list;
+    GenAllMoves(pos, list);
+    char buf[16];
+    for (int i = 0; i < list.Size(); i++)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToText(list.Move(i), buf)) == 0)
+            return list.Move(i);
+    for (int i = 0; i < list.Size(); i++)
+        if ((to == NF || MoveTo(list.Move(i)) == to) && strcmp(word, MoveToSAN(list.Move(i), list, buf)) == 0)
+            return list.Move(i);
+    return 0;
 }

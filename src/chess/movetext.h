@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "chess/movegen.h"
 
 char* MoveToText(Move m, char* buf);
@@ -6,6 +8,9 @@ char* MoveToSAN(Move m, const MoveList& legal, char* buf);
 char* SquareText(int s, char* buf);
 // The legal move the text denotes, in coordinate notation or SAN, or 0.
 Move TextToMove(const char* text, const Position& pos);
+// A PGN move: coordinate text or SAN (castling also with zeros), optionally followed by !, ?, + or #;
+// 0 when the text is anything else or no legal move of pos.
+Move PgnTextToMove(const char* text, size_t length, const Position& pos);
 // Whether a move text from a test suite can mean move m: SAN with or without check, mate and
 // annotation signs, with any disambiguation (or too little), "0-0" for "O-O", "e8Q" or "e8=Q" for a
 // promotion; or coordinate notation. A promotion without a piece letter means a queen.

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "io/input.h"
 #include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "io/input.h"
 #include "io/output.h"
 #include "search/search.h"
 

@@ -338,7 +338,9 @@ void Time(char* line)
         return;
     const int64_t centiseconds = WordToInt64(words[1]);
     const int64_t limit = INT64_MAX / 10;
-    engine.clock.SetTimeBudget(centiseconds > limit ? INT64_MAX : centiseconds < -limit ? INT64_MIN : centiseconds * 10);
+    engine.clock.SetTimeBudget(centiseconds > limit ? INT64_MAX
+            : centiseconds < -limit                 ? INT64_MIN
+                                                    : centiseconds * 10);
 }
 
 void Uci(char*)

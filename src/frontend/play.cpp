@@ -40,8 +40,8 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     GenAllMoves(game, legal);
     if (legal.count == 0) {
         const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
-                            : game.m_side == BLACK ? "1-0 {White mates}"
-                                                   : "0-1 {Black mates}";
+            : game.m_side == BLACK               ? "1-0 {White mates}"
+                                                 : "0-1 {Black mates}";
         // A UCI front end waits for a best move whatever the position: it gets the null move.
         if (!uciMode) {
             OutF("%s\n", claim);

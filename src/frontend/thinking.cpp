@@ -107,8 +107,8 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
         return;
     }
     const int64_t centiseconds = worker.Elapsed() / 10;
-    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, iteration.score, centiseconds,
-         worker.NodeCount());
+    OutF(
+        " %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, iteration.score, centiseconds, worker.NodeCount());
     PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark);
     Out("\n");
 }

@@ -86,7 +86,10 @@ ReadResult ReadInputLine(std::string& line)
     return LineDropped;
 }
 
-bool InputAvailable() { return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0); }
+bool InputAvailable()
+{
+    return inputStart != inputEnd || inputEnded || inputClosed || PlatformInputWaiting(pipeInput != 0);
+}
 
 bool LineWaiting()
 {

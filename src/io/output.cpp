@@ -11,8 +11,6 @@ int uciMode = 0;
 int xboardMode = 0;
 int pipeInput = 0;
 
-
-
 void Out(const char* text)
 {
     size_t length = strlen(text);
@@ -57,4 +55,3 @@ void InitIO()
     // Out writes straight to the descriptor; this covers anything printed through stdio.
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
-

@@ -9,7 +9,6 @@ void Highlight(bool on);
 // Tells a console from a pipe on standard input (a pipe selects UCI output) and unbuffers stdout.
 void InitIO();
 
-
 extern FILE* logFile;
 extern int uciMode;
 extern int xboardMode;

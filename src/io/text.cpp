@@ -79,3 +79,23 @@ bool MatchCommand(const char* line, const char* name, int minLength)
     return length >= size_t(minLength) && length <= strlen(name) && strncmp(line, name, length) == 0;
 }
 
+bool ReadInteger(const char* word, int32_t& value)
+{
+    const char* p = word;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        p++;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(*p))
+        return false;
+    int64_t v = 0;
+    for (; digit(*p); p++)
+        if (v <= INT32_MAX)
+            v = v * 10 + (*p - '0');
+    if (*p != '\0')
+        return false;
+    if (negative)
+        v = -v;
+    value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+    return true;
+}

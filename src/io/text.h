@@ -31,3 +31,6 @@ int64_t SecondsToMilliseconds(const char* word);
 bool ReadWhole(const char* word, int64_t& value);
 // Whether the line's first word abbreviates name: at least minLength characters, all of them its start.
 bool MatchCommand(const char* line, const char* name, int minLength);
+// A whole number with an optional sign and nothing else ("+5", "-3", "20"; not "5x" or ""),
+// saturated to 32 bits; false for anything else.
+bool ReadInteger(const char* word, int32_t& value);

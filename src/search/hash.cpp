@@ -76,7 +76,10 @@ void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes)
 
 namespace {
 
-inline HashEntry& Slot(const TransTable& table, uint64_t key) { return table.entries[key % uint64_t(table.entryCount)]; }
+inline HashEntry& Slot(const TransTable& table, uint64_t key)
+{
+    return table.entries[key % uint64_t(table.entryCount)];
+}
 
 }  // namespace
 
@@ -123,8 +126,8 @@ ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, i
     return r;
 }
 
-void StoreHash(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags,
-               int ply)
+void StoreHash(
+    TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply)
 {
     const uint64_t key = pos.BookKey();
     HashEntry& e = Slot(table, key);

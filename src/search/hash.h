@@ -57,7 +57,7 @@ struct ProbeResult {
 ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta);
 // Hash move and flags only, as the root takes them.
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
-void StoreHash(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags,
-               int ply);
+void StoreHash(
+    TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
 // Makes every entry unusable.
 void ClearHash(TransTable& table);

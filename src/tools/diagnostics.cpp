@@ -1,5 +1,5 @@
-#include "io/input.h"
 #include "tools/diagnostics.h"
+#include "io/input.h"
 
 #include <cstdio>
 #include <cstring>

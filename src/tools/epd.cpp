@@ -1,5 +1,5 @@
-#include "io/input.h"
 #include "tools/epd.h"
+#include "io/input.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -7,7 +7,6 @@
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "io/output.h"
-#include "frontend/thinking.h"
 #include "platform/platform.h"
 #include "search/search.h"
 
@@ -147,8 +146,8 @@ public:
 
 // Searches one position until the time limit, depth 63 or n judged finds in a row; returns whether
 // it counts as solved and its solution time t.
-bool Solve(SearchWorker& worker, const SearchLimits& limits, const Position& game, const EpdRecord& record, int n,
-           double& t)
+bool Solve(
+    SearchWorker& worker, const SearchLimits& limits, const Position& game, const EpdRecord& record, int n, double& t)
 {
     worker.Begin(ModeEpdTest, limits, game);
     SolutionJudge judge(record, n);
