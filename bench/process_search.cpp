@@ -192,12 +192,54 @@ void FixedTimeMoves(int searches)
                 ms[ms.size() / 2], ms.back());
 }
 
+// Node total and rate of one quelm binary over the positions; "" is the one under test.
+SearchFigures QuelmTotal(const std::string& binary, int depth)
+{
+    Session q({}, binary);
+    StartUci(q);
+    SearchFigures total;
+    for (const char* fen : POSITIONS) {
+        SearchFigures f = UciSearch(q, fen, "go depth " + std::to_string(depth), 120000);
+        total.nodes += f.nodes;
+        total.ms += f.ms;
+    }
+    return total;
+}
+
+// This build beside another quelm binary (an earlier build), alternating runs, best rate of each:
+// the node totals must be equal.
+void CompareWith(const std::string& other, int depth, int runs)
+{
+    std::printf("this quelm beside %s, %zu positions at depth %d, best of %d runs each\n", other.c_str(),
+                std::size(POSITIONS), depth, runs);
+    double best[2] = {0, 0};
+    long long nodes[2] = {0, 0};
+    for (int r = 0; r < runs; r++)
+        for (int which = 0; which < 2; which++) {
+            const SearchFigures f = QuelmTotal(which == 0 ? other : "", depth);
+            nodes[which] = f.nodes;
+            const double rate = f.ms > 0 ? f.nodes * 1000.0 / double(f.ms) : 0;
+            best[which] = std::max(best[which], rate);
+        }
+    std::printf("%-8s %14s %12s\n", "build", "nodes", "nps");
+    std::printf("%-8s %14lld %12.0f\n", "other", nodes[0], best[0]);
+    std::printf("%-8s %14lld %12.0f\n", "this", nodes[1], best[1]);
+    std::printf("%s; this / other = %.3f\n", nodes[0] == nodes[1] ? "node totals equal" : "NODE TOTALS DIFFER",
+                best[0] > 0 ? best[1] / best[0] : 0.0);
+}
+
 }  // namespace
 
+// Arguments: the depth (9), and another quelm binary to compare this build with instead of the
+// usual figures.
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     const int depth = argc > 1 ? std::atoi(argv[1]) : 9;
+    if (argc > 2) {
+        CompareWith(argv[2], depth, 5);
+        return 0;
+    }
     NodesPerSecond(depth);
     TimeToDepthTen();
     FixedTimeMoves(20);

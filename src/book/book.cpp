@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "book/import.h"
+#include "io/input.h"
 #include "io/output.h"
 
 Book book;
@@ -206,8 +206,8 @@ void BookInit()
     BookClear();
     if (LoadFile("book.bin", true))
         return;
-    std::ifstream in("book.txt", std::ios::binary);
-    if (IsFolder("book.txt") || !in) {
+    FILE* in = IsFolder("book.txt") ? nullptr : fopen("book.txt", "rb");
+    if (in == nullptr) {
         // xboard takes a line with "not found" from an engine it starts for a failed start.
         if (!pipeInput)
             Out("book.txt not found\n");
@@ -215,10 +215,12 @@ void BookInit()
     }
     Out("reading book.txt...\n");
     std::string line;
-    while (std::getline(in, line)) {
+    // A line's CR is no move: the moves are read from the start of each word.
+    while (ReadWholeLine(in, line)) {
         book.scratch.SetInitial();
         BookAddLine(line);
     }
+    fclose(in);
     OutF("book.txt: %d nodes\n", int(book.entries.size()));
 }
 
