@@ -3,10 +3,28 @@
 #include "chess/bitboards.h"
 #include "eval/pawns.h"
 
+// Every term is written once, from the point of view of the colour Us, and Evaluate takes White's
+// value minus Black's. Black reads White's squares through RelativeSquare (the vertical flip).
+
 namespace {
 
 constexpr int Cen(int i) { return i < 4 ? i : 7 - i; }
 constexpr int CenSum(int s) { return Cen(s & 7) + Cen(s >> 3); }
+
+// Weights of the centre tables; a table entry is 0 on a square of average centrality (CenSum 3).
+constexpr int KING_END_CENTRE = 10;
+constexpr int KNIGHT_CENTRE = 4;
+constexpr int BISHOP_CENTRE = 3;
+constexpr int Centralisation(int weight, int s) { return weight * (CenSum(s) - 3); }
+
+// A passed pawn's worth per rank beyond its second, in the middle game and in the end game.
+constexpr int PASSER_MID_PER_RANK = 10;
+constexpr int PASSER_END_PER_RANK = 20;
+
+// Middle-game king placement: off the back rank is exposed; on it, the castled corners are best.
+constexpr int KING_ABOVE_SECOND_RANK = -40;
+constexpr int KING_ON_SECOND_RANK = -20;
+constexpr int KING_FIRST_RANK[8] = {10, 30, 30, -20, -20, -20, 30, 10};
 
 struct SquareTables {
     int kingEnd[64];
@@ -17,19 +35,19 @@ struct SquareTables {
     int passedEnd[64];
 };
 
+// White's view, a8 first; Black indexes them through RelativeSquare.
 constexpr SquareTables MakeTables()
 {
     SquareTables t {};
-    constexpr int kingFirstRank[8] = {10, 30, 30, -20, -20, -20, 30, 10};
     for (int s = 0; s < 64; s++) {
         int rank = 8 - (s >> 3);
-        t.kingEnd[s] = 10 * CenSum(s) - 30;
-        t.knight[s] = 4 * CenSum(s) - 12;
-        t.bishop[s] = 3 * CenSum(s) - 9;
+        t.kingEnd[s] = Centralisation(KING_END_CENTRE, s);
+        t.knight[s] = Centralisation(KNIGHT_CENTRE, s);
+        t.bishop[s] = Centralisation(BISHOP_CENTRE, s);
         bool passedRank = rank >= 2 && rank <= 7;
-        t.passedMid[s] = passedRank ? 10 * (rank - 1) : 0;
-        t.passedEnd[s] = passedRank ? 20 * (rank - 1) : 0;
-        t.kingMid[s] = rank >= 3 ? -40 : rank == 2 ? -20 : kingFirstRank[s & 7];
+        t.passedMid[s] = passedRank ? PASSER_MID_PER_RANK * (rank - 1) : 0;
+        t.passedEnd[s] = passedRank ? PASSER_END_PER_RANK * (rank - 1) : 0;
+        t.kingMid[s] = rank >= 3 ? KING_ABOVE_SECOND_RANK : rank == 2 ? KING_ON_SECOND_RANK : KING_FIRST_RANK[s & 7];
     }
     return t;
 }
@@ -45,10 +63,6 @@ constexpr Bitboard RowSpan(int row, int fromFile, int toFile)
     return b;
 }
 
-constexpr Bitboard CENTRE_WHITE = RowSpan(4, 2, 5) | RowSpan(3, 2, 5) | RowSpan(2, 2, 5);
-constexpr Bitboard CENTRE_BLACK = RowSpan(5, 2, 5) | RowSpan(4, 2, 5) | RowSpan(3, 2, 5);
-constexpr Bitboard OUTPOST_WHITE = RowSpan(4, 2, 5) | RowSpan(3, 1, 6) | RowSpan(2, 2, 5) | RowSpan(1, 3, 4);
-constexpr Bitboard OUTPOST_BLACK = RowSpan(6, 3, 4) | RowSpan(5, 2, 5) | RowSpan(4, 1, 6) | RowSpan(3, 2, 5);
 constexpr Bitboard RANK_7 = RowSpan(1, 0, 7);
 constexpr Bitboard RANK_6 = RowSpan(2, 0, 7);
 constexpr Bitboard RANK_3 = RowSpan(5, 0, 7);
@@ -56,298 +70,370 @@ constexpr Bitboard RANK_2 = RowSpan(6, 0, 7);
 constexpr Bitboard FILE_A = 0x8080808080808080ULL;
 constexpr Bitboard NOT_FILE_A = 0x7f7f7f7f7f7f7f7fULL;
 
+// Per colour, White first.
+constexpr Bitboard CENTRE[2] = {
+    RowSpan(4, 2, 5) | RowSpan(3, 2, 5) | RowSpan(2, 2, 5),
+    RowSpan(5, 2, 5) | RowSpan(4, 2, 5) | RowSpan(3, 2, 5),
+};
+constexpr Bitboard OUTPOST[2] = {
+    RowSpan(4, 2, 5) | RowSpan(3, 1, 6) | RowSpan(2, 2, 5) | RowSpan(1, 3, 4),
+    RowSpan(6, 3, 4) | RowSpan(5, 2, 5) | RowSpan(4, 1, 6) | RowSpan(3, 2, 5),
+};
+constexpr Bitboard SEVENTH_RANK[2] = {RANK_7, RANK_2};
+constexpr Bitboard SIXTH_RANK[2] = {RANK_6, RANK_3};
+constexpr uint8_t CASTLED[2] = {CASTLED_WHITE_SHORT | CASTLED_WHITE_LONG, CASTLED_BLACK_SHORT | CASTLED_BLACK_LONG};
+constexpr uint8_t CAN_CASTLE_SHORT[2] = {CASTLE_WHITE_SHORT, CASTLE_BLACK_SHORT};
+constexpr uint8_t CAN_CASTLE_LONG[2] = {CASTLE_WHITE_LONG, CASTLE_BLACK_LONG};
+
+// Without pawns, a side needs at least a rook's worth to win against a bare king.
+constexpr int MIN_WINNING_MATERIAL = 600;
+constexpr int BISHOP_PAIR = 20;
+
+// Game phase: each side's pieces by weight, capped; below END_GAME_PHASE the enemy king walks out.
+constexpr int PHASE_MINOR = 3;
+constexpr int PHASE_ROOK = 5;
+constexpr int PHASE_QUEEN = 10;
+constexpr int PHASE_MAX = 32;
+constexpr int END_GAME_PHASE = 10;
+
+// Lost castling rights before castling.
+constexpr int NO_SHORT_CASTLING = 20;
+constexpr int NO_LONG_CASTLING = 10;
+
+// King shelter on the wing, per file: the own pawn nearest the king, the enemy pawn storming.
+constexpr int SHELTER_PAWN_MOVED = 10;  // one step up
+constexpr int SHELTER_PAWN_FAR = 20;  // two or more steps up
+constexpr int SHELTER_NO_PAWN = 25;
+constexpr int SHELTER_NO_ENEMY_PAWN = 15;  // the enemy's rooks get the file
+constexpr int STORM_ON_THIRD = 10;
+constexpr int STORM_ON_FOURTH = 5;
+// King in the centre, per file around it without an own pawn.
+constexpr int CENTRE_FILE_OPEN = 15;
+constexpr int CENTRE_FILE_HALF_OPEN = 10;
+
+constexpr int PIECE_BEFORE_PAWN = 10;
+constexpr int CENTRE_PAWN_FREE = 5;
+constexpr int CENTRE_PAWN_DUO = 5;
+
+// Passed pawns with the enemy down to pawns: one outside the king's square runs home.
+constexpr int UNSTOPPABLE_PASSER = 350;
+constexpr int UNSTOPPABLE_PER_ROW = 50;
+// With few enemy pieces left: the kings' part in stopping or escorting a passer.
+constexpr int KING_BLOCKS_PASSER = 20;
+constexpr int PASSER_KING_DISTANCE = 10;
+constexpr int KING_ESCORTS_PASSER = 12;
+constexpr int PASSER_PAIR_ON_SEVENTH = 150;
+
+constexpr int KNIGHT_OUTPOST = 5;
+constexpr int KNIGHT_BLOCKADE = 10;
+constexpr int BISHOP_OUTPOST = 4;
+constexpr int BISHOP_BLOCKADE = 8;
+constexpr int BISHOP_MOBILITY = 3;
+constexpr int TRAPPED_BISHOP = 75;
+constexpr int ROOK_ON_SEVENTH = 20;
+constexpr int ROOK_OPEN_FILE = 15;
+constexpr int ROOK_HALF_OPEN_FILE = 10;
+constexpr int ROOK_RANK_MOBILITY = 1;
+constexpr int ROOK_FILE_MOBILITY = 2;
+constexpr int QUEEN_ON_SEVENTH = 5;
+// An uncastled side's queen is scored from this ply on; before, only for leaving its square.
+constexpr int QUEEN_TERMS_PLY = 16;
+constexpr int QUEEN_OUT_EARLY = 10;
+
+// Tropism: what a piece takes off the enemy king's safety, 0 at distance 7, weight more per step closer.
+constexpr int MINOR_TROPISM = 3;
+constexpr int ROOK_TROPISM = 5;  // by file distance, for a rook on a file without own pawns
+constexpr int QUEEN_TROPISM = 5;
+constexpr int Tropism(int weight, int distance) { return weight * (distance - 7); }
+
+// The square as the colour sees it: the vertical flip for Black (Flip[s] == s ^ 56).
+constexpr int RelativeSquare(int s, int colour) { return s ^ (56 * colour); }
+inline int RelativeRow(int row, int colour) { return row ^ (7 * colour); }
+// One rank toward the enemy's side, and toward the colour's own.
+inline Bitboard Forward(Bitboard b, int colour) { return colour == WHITE ? b << 8 : b >> 8; }
+inline Bitboard Backward(Bitboard b, int colour) { return colour == WHITE ? b >> 8 : b << 8; }
+
 inline Bitboard FileMask(int s) { return FILE_A >> (s & 7); }
 inline Bitboard RowMask(int s) { return 0xff00000000000000ULL >> (s & 56); }
 inline int Abs(int x) { return x < 0 ? -x : x; }
 
-int Phase(const Position& pos, int c)
+// What the terms share, worked out once after the lazy exit; arrays by colour.
+struct EvalContext {
+    const PawnEntry& pawns;
+    Bitboard occ;
+    Bitboard pawnBits[2];
+    int king[2];
+    int phase[2];
+    const int32_t* rear[2];  // per file + 1, the side's pawn nearest its first rank (none: 0 / 7)
+    Bitboard outpost[2];  // outpost squares the side's pawns hold and the enemy's cannot attack
+    Bitboard blockade[2];  // outpost squares in front of weak enemy pawns
+};
+
+inline int Phase(const Position& pos, int c)
 {
-    int p = 5 * pos.m_count[WROOK | c] + 10 * pos.m_count[WQUEEN | c] + 3 * pos.m_count[WKNIGHT | c] +
-        3 * pos.m_count[WBISHOP | c];
-    return p < 32 ? p : 32;
+    int p = PHASE_ROOK * pos.m_count[ROOK | c] + PHASE_QUEEN * pos.m_count[QUEEN | c] +
+        PHASE_MINOR * pos.m_count[KNIGHT | c] + PHASE_MINOR * pos.m_count[BISHOP | c];
+    return p < PHASE_MAX ? p : PHASE_MAX;
 }
 
-// Pawn cover in front of a white king on the wing; rows are White's (6 = rank 2).
-int ShelterFileWhite(const PawnEntry& e, int f)
+inline EvalContext MakeContext(const Position& pos, const PawnEntry& e)
 {
-    int own = e.rearWhite[f + 1];
-    int enemy = e.rearBlack[f + 1];
-    int v = own == 6 ? 0 : own == 5 ? -10 : own == 0 ? -25 : -20;
-    v += enemy == 7 ? -15 : enemy == 5 ? -10 : enemy == 4 ? -5 : 0;
+    return EvalContext {
+        e,
+        pos.m_bitsAll[WHITE] | pos.m_bitsAll[BLACK],
+        {pos.m_bits[WPAWN], pos.m_bits[BPAWN]},
+        {pos.m_king[WHITE], pos.m_king[BLACK]},
+        {Phase(pos, WHITE), Phase(pos, BLACK)},
+        {e.rearWhite, e.rearBlack},
+        {OUTPOST[WHITE] & e.attacksWhite & e.safeFromBlack, OUTPOST[BLACK] & e.attacksBlack & e.safeFromWhite},
+        {OUTPOST[WHITE] & Forward(e.weakBlack, BLACK), OUTPOST[BLACK] & Forward(e.weakWhite, WHITE)},
+    };
+}
+
+// Bare kings, or a side without pawns left with less than a rook's worth against a bare king.
+inline bool IsDrawnMaterial(const Position& pos)
+{
+    const int w = pos.m_material[WHITE];
+    const int b = pos.m_material[BLACK];
+    if (w == 0 && b == 0)
+        return true;
+    return !pos.m_bits[WPAWN] && !pos.m_bits[BPAWN] && (w == 0 || b == 0) && (w ? w : b) < MIN_WINNING_MATERIAL;
+}
+
+inline int MaterialTerms(const Position& pos, int c)
+{
+    return pos.m_material[c] + (pos.m_count[BISHOP | c] == 2 ? BISHOP_PAIR : 0);
+}
+
+// A lone minor piece and no pawns: the side cannot win.
+inline bool CannotWin(const Position& pos, int c)
+{
+    const int m = pos.m_material[c];
+    return !pos.m_bits[PAWN | c] && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
+}
+
+// Rows are the side's own: 6 = its second rank, 0 = no own pawn, 7 = no enemy pawn.
+template <int Us> int ShelterFile(const EvalContext& ctx, int f)
+{
+    constexpr int Them = Us ^ 1;
+    int own = RelativeRow(ctx.rear[Us][f + 1], Us);
+    int enemy = RelativeRow(ctx.rear[Them][f + 1], Us);
+    int v = own == 6 ? 0 : own == 5 ? -SHELTER_PAWN_MOVED : own == 0 ? -SHELTER_NO_PAWN : -SHELTER_PAWN_FAR;
+    v += enemy == 7 ? -SHELTER_NO_ENEMY_PAWN : enemy == 5 ? -STORM_ON_THIRD : enemy == 4 ? -STORM_ON_FOURTH : 0;
     return v;
 }
 
-int ShelterFileBlack(const PawnEntry& e, int f)
+// Pawn cover by the king's file: the three files of its wing, or the files around a centre king.
+template <int Us> int Shelter(const EvalContext& ctx)
 {
-    int own = e.rearBlack[f + 1];
-    int enemy = e.rearWhite[f + 1];
-    int v = own == 1 ? 0 : own == 2 ? -10 : own == 7 ? -25 : -20;
-    v += enemy == 0 ? -15 : enemy == 2 ? -10 : enemy == 3 ? -5 : 0;
-    return v;
-}
-
-int ShelterWhite(const PawnEntry& e, int k)
-{
-    int f = File(k);
+    constexpr int Them = Us ^ 1;
+    int f = File(ctx.king[Us]);
     int v = 0;
     if (f <= 2 || f >= 5) {
         int first = f <= 2 ? 0 : 5;
         for (int i = first; i < first + 3; i++)
-            v += ShelterFileWhite(e, i);
+            v += ShelterFile<Us>(ctx, i);
     } else {
         for (int i = f - 1; i <= f + 1; i++)
-            if (e.rearWhite[i + 1] == 0)
-                v += e.rearBlack[i + 1] == 7 ? -15 : -10;
+            if (RelativeRow(ctx.rear[Us][i + 1], Us) == 0)
+                v += RelativeRow(ctx.rear[Them][i + 1], Us) == 7 ? -CENTRE_FILE_OPEN : -CENTRE_FILE_HALF_OPEN;
     }
     return v;
 }
 
-int ShelterBlack(const PawnEntry& e, int k)
+// The end-game king table goes straight into the score (returned). Otherwise the king's safety
+// (placement, shelter, lost castling rights) is set, to be weighed by the enemy's material.
+template <int Us> int KingTerms(const Position& pos, const EvalContext& ctx, int& safety)
 {
-    int f = File(k);
-    int v = 0;
-    if (f <= 2 || f >= 5) {
-        int first = f <= 2 ? 0 : 5;
-        for (int i = first; i < first + 3; i++)
-            v += ShelterFileBlack(e, i);
-    } else {
-        for (int i = f - 1; i <= f + 1; i++)
-            if (e.rearBlack[i + 1] == 7)
-                v += e.rearWhite[i + 1] == 0 ? -15 : -10;
+    constexpr int Them = Us ^ 1;
+    const int k = RelativeSquare(ctx.king[Us], Us);
+    if (ctx.phase[Them] < END_GAME_PHASE) {
+        safety = 0;
+        return T.kingEnd[k];
     }
-    return v;
+    safety = T.kingMid[k] + Shelter<Us>(ctx);
+    const uint8_t castlings = pos.m_castlings;
+    if (!(castlings & CASTLED[Us])) {
+        if (!(castlings & CAN_CASTLE_SHORT[Us]))
+            safety -= NO_SHORT_CASTLING;
+        if (!(castlings & CAN_CASTLE_LONG[Us]))
+            safety -= NO_LONG_CASTLING;
+    }
+    return 0;
 }
 
-// Neighbouring files both holding a passed pawn on the given rank (rank 7 for White, 2 for Black).
-int NeighbourPairs(Bitboard onRank)
+// Pieces standing in front of their own pawns; centre pawns free to advance, and side by side
+// (each pair once). The pawn entry's own score is added by the caller.
+template <int Us> int PawnTerms(const Position& pos, const EvalContext& ctx)
+{
+    const Bitboard own = ctx.pawnBits[Us];
+    const Bitboard pieces =
+        pos.m_bits[KNIGHT | Us] | pos.m_bits[BISHOP | Us] | pos.m_bits[ROOK | Us] | pos.m_bits[QUEEN | Us];
+    const Bitboard centre = own & CENTRE[Us];
+    return -PIECE_BEFORE_PAWN * CountBits(Forward(own, Us) & pieces) +
+        CENTRE_PAWN_FREE * CountBits(centre & ~Backward(ctx.occ, Us)) +
+        CENTRE_PAWN_DUO * CountBits(centre & ((centre & NOT_FILE_A) << 1));
+}
+
+// Neighbouring files both holding a passed pawn on the given rank.
+inline int NeighbourPairs(Bitboard onRank)
 {
     Bitboard pairs = onRank & ((onRank & NOT_FILE_A) << 1);
     return CountBits(pairs);
+}
+
+template <int Us> int PassedPawnTerms(const Position& pos, const EvalContext& ctx)
+{
+    constexpr int Them = Us ^ 1;
+    const int phase = ctx.phase[Them];
+    const int ownKing = ctx.king[Us];
+    const int enemyKing = ctx.king[Them];
+    const Bitboard* const pawnSquare = Us == WHITE ? PawnSquareWhite : PawnSquareBlack;
+    const Bitboard passed = ctx.pawns.passed & ctx.pawnBits[Us];
+    int v = 0;
+    for (Bitboard b = passed; b;) {
+        const int s = PopLSB(b);
+        const int r = RelativeSquare(s, Us);
+        v += (T.passedMid[r] * phase + T.passedEnd[r] * (PHASE_MAX - phase)) / PHASE_MAX;
+        if (phase == 0) {
+            // With the enemy to move the pawn is a tempo short: measure from one rank back. A pawn on
+            // its first rank (possible from FEN) has no square behind it and gets nothing.
+            const int s2 = pos.m_side == Us ? s : Us == WHITE ? s + 8 : s - 8;
+            if (unsigned(s2) < 64 && !(pawnSquare[s2] & SquareMask[enemyKing]))
+                v += UNSTOPPABLE_PASSER - UNSTOPPABLE_PER_ROW * Row(RelativeSquare(s2, Us));
+        } else if (phase < END_GAME_PHASE) {
+            if (File(enemyKing) == File(s) && RelativeSquare(enemyKing, Us) < r)
+                v -= KING_BLOCKS_PASSER;
+            else
+                v += PASSER_KING_DISTANCE * Distance[s][enemyKing];
+            const int kingRow = Row(RelativeSquare(ownKing, Us));
+            if (Abs(File(ownKing) - File(s)) == 1 && (kingRow == Row(r) || kingRow == Row(r) - 1))
+                v += KING_ESCORTS_PASSER;
+        }
+    }
+    // A passer on the sixth counts as on the seventh, through the square in front of it.
+    return v +
+        PASSER_PAIR_ON_SEVENTH * NeighbourPairs((passed & SEVENTH_RANK[Us]) | Forward(passed & SIXTH_RANK[Us], Us));
+}
+
+// The piece terms return their value and add their tropism to the enemy king's safety.
+template <int Us> int KnightTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
+{
+    constexpr int Them = Us ^ 1;
+    const int enemyKing = ctx.king[Them];
+    const Bitboard knights = pos.m_bits[KNIGHT | Us];
+    int v = 0, tropism = 0;
+    for (Bitboard b = knights; b;) {
+        const int s = PopLSB(b);
+        v += T.knight[RelativeSquare(s, Us)];
+        tropism += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
+    }
+    enemyKingSafety += tropism;
+    return v + KNIGHT_OUTPOST * CountBits(knights & ctx.outpost[Us]) +
+        KNIGHT_BLOCKADE * CountBits(knights & ctx.blockade[Us]);
+}
+
+// Mobility counts up to and including the first piece met; a bishop on a7/h7 is shut in by b6/g6.
+template <int Us> int BishopTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
+{
+    constexpr int Them = Us ^ 1;
+    const int enemyKing = ctx.king[Them];
+    const Bitboard enemyPawns = ctx.pawnBits[Them];
+    const Bitboard bishops = pos.m_bits[BISHOP | Us];
+    int v = 0, tropism = 0;
+    for (Bitboard b = bishops; b;) {
+        const int s = PopLSB(b);
+        v += T.bishop[RelativeSquare(s, Us)] + BISHOP_MOBILITY * CountBits(BishopAttacks(s, ctx.occ));
+        tropism += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
+        if (s == RelativeSquare(A7, Us) && (enemyPawns & SquareMask[RelativeSquare(B6, Us)]))
+            v -= TRAPPED_BISHOP;
+        if (s == RelativeSquare(H7, Us) && (enemyPawns & SquareMask[RelativeSquare(G6, Us)]))
+            v -= TRAPPED_BISHOP;
+    }
+    enemyKingSafety += tropism;
+    return v + BISHOP_OUTPOST * CountBits(bishops & ctx.outpost[Us]) +
+        BISHOP_BLOCKADE * CountBits(bishops & ctx.blockade[Us]);
+}
+
+// Seventh rank against a king on its last two, open files with tropism, mobility through own rooks.
+template <int Us> int RookTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
+{
+    constexpr int Them = Us ^ 1;
+    const int enemyKing = ctx.king[Them];
+    const Bitboard ownPawns = ctx.pawnBits[Us];
+    const Bitboard enemyPawns = ctx.pawnBits[Them];
+    const Bitboard rooks = pos.m_bits[ROOK | Us];
+    const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
+    int v = 0, tropism = 0;
+    for (Bitboard b = rooks; b;) {
+        const int s = PopLSB(b);
+        if (RelativeRow(Row(s), Us) == 1 && enemyKingBack)
+            v += ROOK_ON_SEVENTH;
+        if (!(ownPawns & FileMask(s))) {
+            v += (enemyPawns & FileMask(s)) ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
+            tropism += Tropism(ROOK_TROPISM, Abs(File(s) - File(enemyKing)));
+        }
+        Bitboard att = RookAttacks(s, ctx.occ & ~rooks);
+        v += ROOK_RANK_MOBILITY * CountBits(att & RowMask(s)) + ROOK_FILE_MOBILITY * CountBits(att & FileMask(s));
+    }
+    enemyKingSafety += tropism;
+    return v;
+}
+
+template <int Us> int QueenTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
+{
+    constexpr int Them = Us ^ 1;
+    const Bitboard queens = pos.m_bits[QUEEN | Us];
+    if (pos.m_ply >= QUEEN_TERMS_PLY || (pos.m_castlings & CASTLED[Us])) {
+        const int enemyKing = ctx.king[Them];
+        const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
+        int v = 0, tropism = 0;
+        for (Bitboard b = queens; b;) {
+            const int s = PopLSB(b);
+            if (RelativeRow(Row(s), Us) == 1 && enemyKingBack)
+                v += QUEEN_ON_SEVENTH;
+            tropism += Tropism(QUEEN_TROPISM, Distance[s][enemyKing]);
+        }
+        enemyKingSafety += tropism;
+        return v;
+    }
+    return queens && pos.m_board[RelativeSquare(D1, Us)] != (QUEEN | Us) ? -QUEEN_OUT_EARLY : 0;
 }
 
 }  // namespace
 
 int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
 {
-    const int matW = pos.m_material[WHITE];
-    const int matB = pos.m_material[BLACK];
-    const Bitboard wPawns = pos.m_bits[WPAWN];
-    const Bitboard bPawns = pos.m_bits[BPAWN];
-
-    // Insufficient material.
-    if (matW == 0 && matB == 0)
+    if (IsDrawnMaterial(pos))
         return 0;
-    if (!wPawns && !bPawns && (matW == 0 || matB == 0)) {
-        if ((matW ? matW : matB) < 600)
-            return 0;
-    }
 
-    // Material and bishop pair.
-    int score = matW - matB;
-    if (pos.m_count[WBISHOP] == 2)
-        score += 20;
-    if (pos.m_count[BBISHOP] == 2)
-        score -= 20;
-    int rel = pos.m_side == BLACK ? -score : score;
-
-    // Lazy exit.
+    int score = MaterialTerms(pos, WHITE) - MaterialTerms(pos, BLACK);
+    const int rel = pos.m_side == BLACK ? -score : score;
     if (beta + LAZY_MARGIN < rel)
         return beta;
     if (rel < alpha - LAZY_MARGIN)
         return alpha;
 
-    const int phaseW = Phase(pos, WHITE);
-    const int phaseB = Phase(pos, BLACK);
-    const PawnEntry& e = ProbePawnHash(pawns, pos);
+    // The pawn hash is probed (and may be written) only past the lazy exit.
+    const EvalContext ctx = MakeContext(pos, ProbePawnHash(pawns, pos));
 
-    const int kw = pos.m_king[WHITE];
-    const int kb = pos.m_king[BLACK];
-    const uint8_t castlings = pos.m_castlings;
-    const Bitboard occ = pos.m_bitsAll[WHITE] | pos.m_bitsAll[BLACK];
+    // Each king's safety collects the enemy pieces' tropism before it is weighed.
+    int kingSafety[2];
+    score += KingTerms<WHITE>(pos, ctx, kingSafety[WHITE]) - KingTerms<BLACK>(pos, ctx, kingSafety[BLACK]);
+    score += ctx.pawns.score + PawnTerms<WHITE>(pos, ctx) - PawnTerms<BLACK>(pos, ctx);
+    score += PassedPawnTerms<WHITE>(pos, ctx) - PassedPawnTerms<BLACK>(pos, ctx);
+    score += KnightTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - KnightTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
+    score += BishopTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - BishopTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
+    score += RookTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - RookTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
+    score += QueenTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - QueenTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
 
-    // Kings: end-game table, or placement plus shelter (lost rights count as shelter).
-    int kingW, kingB;
-    if (phaseB < 10) {
-        score += T.kingEnd[kw];
-        kingW = 0;
-    } else {
-        kingW = T.kingMid[kw] + ShelterWhite(e, kw);
-        if (!(castlings & (CASTLED_WHITE_SHORT | CASTLED_WHITE_LONG))) {
-            if (!(castlings & CASTLE_WHITE_SHORT))
-                kingW -= 20;
-            if (!(castlings & CASTLE_WHITE_LONG))
-                kingW -= 10;
-        }
-    }
-    if (phaseW < 10) {
-        score -= T.kingEnd[Flip[kb]];
-        kingB = 0;
-    } else {
-        kingB = T.kingMid[Flip[kb]] + ShelterBlack(e, kb);
-        if (!(castlings & (CASTLED_BLACK_SHORT | CASTLED_BLACK_LONG))) {
-            if (!(castlings & CASTLE_BLACK_SHORT))
-                kingB -= 20;
-            if (!(castlings & CASTLE_BLACK_LONG))
-                kingB -= 10;
-        }
-    }
+    // One division over both kings, so the rounding is that of the difference.
+    score += (ctx.phase[BLACK] * kingSafety[WHITE] - ctx.phase[WHITE] * kingSafety[BLACK]) / PHASE_MAX;
 
-    // Pawn structure.
-    score += e.score;
-
-    // Pieces standing in front of their own pawns.
-    const Bitboard wPieces = pos.m_bits[WKNIGHT] | pos.m_bits[WBISHOP] | pos.m_bits[WROOK] | pos.m_bits[WQUEEN];
-    const Bitboard bPieces = pos.m_bits[BKNIGHT] | pos.m_bits[BBISHOP] | pos.m_bits[BROOK] | pos.m_bits[BQUEEN];
-    score -= 10 * CountBits((wPawns << 8) & wPieces);
-    score += 10 * CountBits((bPawns >> 8) & bPieces);
-
-    // Centre pawns: free to advance, and side by side (each pair once).
-    {
-        Bitboard w = wPawns & CENTRE_WHITE;
-        Bitboard b = bPawns & CENTRE_BLACK;
-        score += 5 * CountBits(w & ~(occ >> 8));
-        score += 5 * CountBits(w & ((w & NOT_FILE_A) << 1));
-        score -= 5 * CountBits(b & ~(occ << 8));
-        score -= 5 * CountBits(b & ((b & NOT_FILE_A) << 1));
-    }
-
-    // Passed pawns.
-    const Bitboard wPassed = e.passed & wPawns;
-    const Bitboard bPassed = e.passed & bPawns;
-    for (Bitboard b = wPassed; b;) {
-        int s = PopLSB(b);
-        score += (T.passedMid[s] * phaseB + T.passedEnd[s] * (32 - phaseB)) / 32;
-        if (phaseB == 0) {
-            // With Black to move the pawn is a tempo short: measure from one rank back. A pawn on
-            // its first rank (possible from FEN) has no square behind it and gets nothing.
-            int s2 = pos.m_side == BLACK ? s + 8 : s;
-            if (s2 <= H1 && !(PawnSquareWhite[s2] & SquareMask[kb]))
-                score += 350 - 50 * Row(s2);
-        } else if (phaseB < 10) {
-            if (File(kb) == File(s) && kb < s)
-                score -= 20;
-            else
-                score += 10 * Distance[s][kb];
-            if (Abs(File(kw) - File(s)) == 1 && (Row(kw) == Row(s) || Row(kw) == Row(s) - 1))
-                score += 12;
-        }
-    }
-    score += 150 * NeighbourPairs((wPassed & RANK_7) | ((wPassed & RANK_6) << 8));
-
-    for (Bitboard b = bPassed; b;) {
-        int s = PopLSB(b);
-        int m = Flip[s];
-        score -= (T.passedMid[m] * phaseW + T.passedEnd[m] * (32 - phaseW)) / 32;
-        if (phaseW == 0) {
-            int s2 = pos.m_side == WHITE ? s - 8 : s;
-            if (s2 >= A8 && !(PawnSquareBlack[s2] & SquareMask[kw]))
-                score -= 350 - 50 * Row(Flip[s2]);
-        } else if (phaseW < 10) {
-            if (File(kw) == File(s) && kw > s)
-                score += 20;
-            else
-                score -= 10 * Distance[s][kw];
-            if (Abs(File(kb) - File(s)) == 1 && (Row(kb) == Row(s) || Row(kb) == Row(s) + 1))
-                score -= 12;
-        }
-    }
-    score -= 150 * NeighbourPairs((bPassed & RANK_2) | ((bPassed & RANK_3) >> 8));
-
-    // Outposts and blockade squares in front of weak enemy pawns.
-    const Bitboard outpostW = OUTPOST_WHITE & e.attacksWhite & e.safeFromBlack;
-    const Bitboard outpostB = OUTPOST_BLACK & e.attacksBlack & e.safeFromWhite;
-    const Bitboard blockW = OUTPOST_WHITE & (e.weakBlack >> 8);
-    const Bitboard blockB = OUTPOST_BLACK & (e.weakWhite << 8);
-
-    // Knights.
-    for (Bitboard b = pos.m_bits[WKNIGHT]; b;) {
-        int s = PopLSB(b);
-        score += T.knight[s];
-        kingB += 3 * Distance[s][kb] - 21;
-    }
-    score += 5 * CountBits(pos.m_bits[WKNIGHT] & outpostW) + 10 * CountBits(pos.m_bits[WKNIGHT] & blockW);
-    for (Bitboard b = pos.m_bits[BKNIGHT]; b;) {
-        int s = PopLSB(b);
-        score -= T.knight[Flip[s]];
-        kingW += 3 * Distance[s][kw] - 21;
-    }
-    score -= 5 * CountBits(pos.m_bits[BKNIGHT] & outpostB) + 10 * CountBits(pos.m_bits[BKNIGHT] & blockB);
-
-    // Bishops: mobility up to and including the first piece met, and the trapped a7/h7 bishop.
-    for (Bitboard b = pos.m_bits[WBISHOP]; b;) {
-        int s = PopLSB(b);
-        score += T.bishop[s] + 3 * CountBits(BishopAttacks(s, occ));
-        kingB += 3 * Distance[s][kb] - 21;
-        if (s == A7 && (bPawns & SquareMask[B6]))
-            score -= 75;
-        if (s == H7 && (bPawns & SquareMask[G6]))
-            score -= 75;
-    }
-    score += 4 * CountBits(pos.m_bits[WBISHOP] & outpostW) + 8 * CountBits(pos.m_bits[WBISHOP] & blockW);
-    for (Bitboard b = pos.m_bits[BBISHOP]; b;) {
-        int s = PopLSB(b);
-        score -= T.bishop[Flip[s]] + 3 * CountBits(BishopAttacks(s, occ));
-        kingW += 3 * Distance[s][kw] - 21;
-        if (s == A2 && (wPawns & SquareMask[B3]))
-            score += 75;
-        if (s == H2 && (wPawns & SquareMask[G3]))
-            score += 75;
-    }
-    score -= 4 * CountBits(pos.m_bits[BBISHOP] & outpostB) + 8 * CountBits(pos.m_bits[BBISHOP] & blockB);
-
-    // Rooks: seventh rank, open files with tropism, mobility running through own rooks.
-    for (Bitboard b = pos.m_bits[WROOK]; b;) {
-        int s = PopLSB(b);
-        if (Row(s) == 1 && Row(kb) <= 1)
-            score += 20;
-        if (!(wPawns & FileMask(s))) {
-            score += (bPawns & FileMask(s)) ? 10 : 15;
-            kingB += 5 * Abs(File(s) - File(kb)) - 35;
-        }
-        Bitboard att = RookAttacks(s, occ & ~pos.m_bits[WROOK]);
-        score += CountBits(att & RowMask(s)) + 2 * CountBits(att & FileMask(s));
-    }
-    for (Bitboard b = pos.m_bits[BROOK]; b;) {
-        int s = PopLSB(b);
-        if (Row(s) == 6 && Row(kw) >= 6)
-            score -= 20;
-        if (!(bPawns & FileMask(s))) {
-            score -= (wPawns & FileMask(s)) ? 10 : 15;
-            kingW += 5 * Abs(File(s) - File(kw)) - 35;
-        }
-        Bitboard att = RookAttacks(s, occ & ~pos.m_bits[BROOK]);
-        score -= CountBits(att & RowMask(s)) + 2 * CountBits(att & FileMask(s));
-    }
-
-    // Queens: scored from ply 16 on, or earlier once the side has castled.
-    if (pos.m_ply >= 16 || (castlings & (CASTLED_WHITE_SHORT | CASTLED_WHITE_LONG))) {
-        for (Bitboard b = pos.m_bits[WQUEEN]; b;) {
-            int s = PopLSB(b);
-            if (Row(s) == 1 && Row(kb) <= 1)
-                score += 5;
-            kingB += 5 * Distance[s][kb] - 35;
-        }
-    } else if (pos.m_bits[WQUEEN] && pos.m_board[D1] != WQUEEN) {
-        score -= 10;
-    }
-    if (pos.m_ply >= 16 || (castlings & (CASTLED_BLACK_SHORT | CASTLED_BLACK_LONG))) {
-        for (Bitboard b = pos.m_bits[BQUEEN]; b;) {
-            int s = PopLSB(b);
-            if (Row(s) == 6 && Row(kw) >= 6)
-                score -= 5;
-            kingW += 5 * Distance[s][kw] - 35;
-        }
-    } else if (pos.m_bits[BQUEEN] && pos.m_board[D8] != BQUEEN) {
-        score += 10;
-    }
-
-    // King safety, weighted by the attacker's material.
-    score += (phaseB * kingW - phaseW * kingB) / 32;
-
-    // A lone minor piece cannot win.
-    if (!wPawns && (matW == 400 || matW == 405) && score > 0)
+    // Kept as it was: White clears a score > 0 but Black one <= 0. The same rule, as clearing 0 changes nothing.
+    if (CannotWin(pos, WHITE) && score > 0)
         score = 0;
-    if (!bPawns && (matB == 400 || matB == 405) && score <= 0)
+    if (CannotWin(pos, BLACK) && score <= 0)
         score = 0;
 
     return pos.m_side == BLACK ? -score : score;

@@ -10,7 +10,6 @@ void Analyze(SearchWorker& worker, const Position& game)
 {
     // What a position shows must not depend on the search before it.
     worker.Begin(ModeAnalyze, engine.clock, game);
-    worker.multiPv = engine.multiPv;
     ClearHash(worker.transTable);
     PrintSearchedPosition(game);
 

@@ -304,7 +304,7 @@ void SetOption(char* line)
     int32_t value;
     if (strcmp(words[2], "MultiPV") == 0) {
         if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-            engine.multiPv = value;
+            Worker().multiPv = value;
     } else if (strcmp(words[2], "Hash") == 0) {
         if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
             ResizeHash(engine.transTable, engine.pawnTable, value);

@@ -20,8 +20,6 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
-    // UCI option "MultiPV".
-    int multiPv = 1;
 };
 extern Engine engine;
 

@@ -55,7 +55,6 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
-    worker.multiPv = engine.multiPv;
     PrintSearchedPosition(worker.root);
 
     Move move = 0;

@@ -38,7 +38,7 @@ void SetMultiPvNow(SearchWorker& worker, char* line)
         return;
     int32_t value;
     if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-        worker.multiPv = engine.multiPv = value;
+        worker.multiPv = value;
 }
 
 namespace {

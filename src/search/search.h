@@ -130,7 +130,7 @@ public:
     // This search.
     SearchMode mode = ModeNone;
     SearchLimits limits;
-    // Number of best lines the root search reports (UCI option "MultiPV").
+    // Number of best lines the root search reports (UCI option "MultiPV"); kept from search to search.
     int multiPv = 1;
     int64_t startTime = 0;
     int64_t nodes = 0;
