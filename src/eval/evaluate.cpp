@@ -164,7 +164,6 @@ struct EvalContext {
     Bitboard pawnBits[2];
     int king[2];
     int phase[2];
-    const int32_t* rear[2];  // per file + 1, the side's pawn nearest its first rank (none: 0 / 7)
     Bitboard outpost[2];  // outpost squares the side's pawns hold and the enemy's cannot attack
     Bitboard blockade[2];  // outpost squares in front of weak enemy pawns
 };
@@ -184,7 +183,6 @@ inline EvalContext MakeContext(const Position& pos, const PawnEntry& e)
         {pos.m_bits[WPAWN], pos.m_bits[BPAWN]},
         {pos.m_king[WHITE], pos.m_king[BLACK]},
         {Phase(pos, WHITE), Phase(pos, BLACK)},
-        {e.rearWhite, e.rearBlack},
         {OUTPOST[WHITE] & e.attacksWhite & e.safeFromBlack, OUTPOST[BLACK] & e.attacksBlack & e.safeFromWhite},
         {OUTPOST[WHITE] & Forward(e.weakBlack, BLACK), OUTPOST[BLACK] & Forward(e.weakWhite, WHITE)},
     };
@@ -212,12 +210,15 @@ inline bool CannotWin(const Position& pos, int c)
     return !pos.m_bits[PAWN | c] && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
 }
 
+// Per file + 1, the row of the side's pawn nearest its first rank (none: 0 for White, 7 for Black).
+template <int Us> const int32_t* Rear(const PawnEntry& e) { return Us == WHITE ? e.rearWhite : e.rearBlack; }
+
 // Rows are the side's own: 6 = its second rank, 0 = no own pawn, 7 = no enemy pawn.
 template <int Us> int ShelterFile(const EvalContext& ctx, int f)
 {
     constexpr int Them = Us ^ 1;
-    int own = RelativeRow(ctx.rear[Us][f + 1], Us);
-    int enemy = RelativeRow(ctx.rear[Them][f + 1], Us);
+    int own = RelativeRow(Rear<Us>(ctx.pawns)[f + 1], Us);
+    int enemy = RelativeRow(Rear<Them>(ctx.pawns)[f + 1], Us);
     int v = own == 6 ? 0 : own == 5 ? -SHELTER_PAWN_MOVED : own == 0 ? -SHELTER_NO_PAWN : -SHELTER_PAWN_FAR;
     v += enemy == 7 ? -SHELTER_NO_ENEMY_PAWN : enemy == 5 ? -STORM_ON_THIRD : enemy == 4 ? -STORM_ON_FOURTH : 0;
     return v;
@@ -235,8 +236,8 @@ template <int Us> int Shelter(const EvalContext& ctx)
             v += ShelterFile<Us>(ctx, i);
     } else {
         for (int i = f - 1; i <= f + 1; i++)
-            if (RelativeRow(ctx.rear[Us][i + 1], Us) == 0)
-                v += RelativeRow(ctx.rear[Them][i + 1], Us) == 7 ? -CENTRE_FILE_OPEN : -CENTRE_FILE_HALF_OPEN;
+            if (RelativeRow(Rear<Us>(ctx.pawns)[i + 1], Us) == 0)
+                v += RelativeRow(Rear<Them>(ctx.pawns)[i + 1], Us) == 7 ? -CENTRE_FILE_OPEN : -CENTRE_FILE_HALF_OPEN;
     }
     return v;
 }
@@ -282,6 +283,7 @@ inline int NeighbourPairs(Bitboard onRank)
     return CountBits(pairs);
 }
 
+// Passers by rank, from middle to end game as the enemy's pieces go; with few of them left, the kings count.
 template <int Us> int PassedPawnTerms(const Position& pos, const EvalContext& ctx)
 {
     constexpr int Them = Us ^ 1;
@@ -322,13 +324,12 @@ template <int Us> int KnightTerms(const Position& pos, const EvalContext& ctx, i
     constexpr int Them = Us ^ 1;
     const int enemyKing = ctx.king[Them];
     const Bitboard knights = pos.m_bits[KNIGHT | Us];
-    int v = 0, tropism = 0;
+    int v = 0;
     for (Bitboard b = knights; b;) {
         const int s = PopLSB(b);
         v += T.knight[RelativeSquare(s, Us)];
-        tropism += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
+        enemyKingSafety += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
     }
-    enemyKingSafety += tropism;
     return v + KNIGHT_OUTPOST * CountBits(knights & ctx.outpost[Us]) +
         KNIGHT_BLOCKADE * CountBits(knights & ctx.blockade[Us]);
 }
@@ -340,17 +341,16 @@ template <int Us> int BishopTerms(const Position& pos, const EvalContext& ctx, i
     const int enemyKing = ctx.king[Them];
     const Bitboard enemyPawns = ctx.pawnBits[Them];
     const Bitboard bishops = pos.m_bits[BISHOP | Us];
-    int v = 0, tropism = 0;
+    int v = 0;
     for (Bitboard b = bishops; b;) {
         const int s = PopLSB(b);
         v += T.bishop[RelativeSquare(s, Us)] + BISHOP_MOBILITY * CountBits(BishopAttacks(s, ctx.occ));
-        tropism += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
+        enemyKingSafety += Tropism(MINOR_TROPISM, Distance[s][enemyKing]);
         if (s == RelativeSquare(A7, Us) && (enemyPawns & SquareMask[RelativeSquare(B6, Us)]))
             v -= TRAPPED_BISHOP;
         if (s == RelativeSquare(H7, Us) && (enemyPawns & SquareMask[RelativeSquare(G6, Us)]))
             v -= TRAPPED_BISHOP;
     }
-    enemyKingSafety += tropism;
     return v + BISHOP_OUTPOST * CountBits(bishops & ctx.outpost[Us]) +
         BISHOP_BLOCKADE * CountBits(bishops & ctx.blockade[Us]);
 }
@@ -364,22 +364,22 @@ template <int Us> int RookTerms(const Position& pos, const EvalContext& ctx, int
     const Bitboard enemyPawns = ctx.pawnBits[Them];
     const Bitboard rooks = pos.m_bits[ROOK | Us];
     const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
-    int v = 0, tropism = 0;
+    int v = 0;
     for (Bitboard b = rooks; b;) {
         const int s = PopLSB(b);
         if (RelativeRow(Row(s), Us) == 1 && enemyKingBack)
             v += ROOK_ON_SEVENTH;
         if (!(ownPawns & FileMask(s))) {
             v += (enemyPawns & FileMask(s)) ? ROOK_HALF_OPEN_FILE : ROOK_OPEN_FILE;
-            tropism += Tropism(ROOK_TROPISM, Abs(File(s) - File(enemyKing)));
+            enemyKingSafety += Tropism(ROOK_TROPISM, Abs(File(s) - File(enemyKing)));
         }
         Bitboard att = RookAttacks(s, ctx.occ & ~rooks);
         v += ROOK_RANK_MOBILITY * CountBits(att & RowMask(s)) + ROOK_FILE_MOBILITY * CountBits(att & FileMask(s));
     }
-    enemyKingSafety += tropism;
     return v;
 }
 
+// Scored from QUEEN_TERMS_PLY on or once the side has castled; before that only an early queen costs.
 template <int Us> int QueenTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
 {
     constexpr int Them = Us ^ 1;
@@ -387,17 +387,24 @@ template <int Us> int QueenTerms(const Position& pos, const EvalContext& ctx, in
     if (pos.m_ply >= QUEEN_TERMS_PLY || (pos.m_castlings & CASTLED[Us])) {
         const int enemyKing = ctx.king[Them];
         const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
-        int v = 0, tropism = 0;
+        int v = 0;
         for (Bitboard b = queens; b;) {
             const int s = PopLSB(b);
             if (RelativeRow(Row(s), Us) == 1 && enemyKingBack)
                 v += QUEEN_ON_SEVENTH;
-            tropism += Tropism(QUEEN_TROPISM, Distance[s][enemyKing]);
+            enemyKingSafety += Tropism(QUEEN_TROPISM, Distance[s][enemyKing]);
         }
-        enemyKingSafety += tropism;
         return v;
     }
     return queens && pos.m_board[RelativeSquare(D1, Us)] != (QUEEN | Us) ? -QUEEN_OUT_EARLY : 0;
+}
+
+// All of one side's terms but its king's; its pieces' tropism goes to the enemy king's safety.
+template <int Us> int SideTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
+{
+    return PawnTerms<Us>(pos, ctx) + PassedPawnTerms<Us>(pos, ctx) + KnightTerms<Us>(pos, ctx, enemyKingSafety) +
+        BishopTerms<Us>(pos, ctx, enemyKingSafety) + RookTerms<Us>(pos, ctx, enemyKingSafety) +
+        QueenTerms<Us>(pos, ctx, enemyKingSafety);
 }
 
 }  // namespace
@@ -420,17 +427,13 @@ int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
     // Each king's safety collects the enemy pieces' tropism before it is weighed.
     int kingSafety[2];
     score += KingTerms<WHITE>(pos, ctx, kingSafety[WHITE]) - KingTerms<BLACK>(pos, ctx, kingSafety[BLACK]);
-    score += ctx.pawns.score + PawnTerms<WHITE>(pos, ctx) - PawnTerms<BLACK>(pos, ctx);
-    score += PassedPawnTerms<WHITE>(pos, ctx) - PassedPawnTerms<BLACK>(pos, ctx);
-    score += KnightTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - KnightTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
-    score += BishopTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - BishopTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
-    score += RookTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - RookTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
-    score += QueenTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - QueenTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
+    score +=
+        ctx.pawns.score + SideTerms<WHITE>(pos, ctx, kingSafety[BLACK]) - SideTerms<BLACK>(pos, ctx, kingSafety[WHITE]);
 
     // One division over both kings, so the rounding is that of the difference.
     score += (ctx.phase[BLACK] * kingSafety[WHITE] - ctx.phase[WHITE] * kingSafety[BLACK]) / PHASE_MAX;
 
-    // Kept as it was: White clears a score > 0 but Black one <= 0. The same rule, as clearing 0 changes nothing.
+    // Not mirror images (> 0 against <= 0), yet the same rule: clearing a score of 0 changes nothing.
     if (CannotWin(pos, WHITE) && score > 0)
         score = 0;
     if (CannotWin(pos, BLACK) && score <= 0)
