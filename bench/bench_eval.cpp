@@ -9,7 +9,7 @@
 #include "chess/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "search/hash.h"
 
 namespace {
@@ -29,6 +29,9 @@ Board Save(const Position& p)
 inline void Load(Position& p, const Board& b) { std::memcpy(static_cast<void*>(&p), b.data(), BOARD_BYTES); }
 
 constexpr int SET_SIZE = 4000;
+
+TransTable transTable;
+PawnTable pawnTable;
 
 const char* const seeds[] = {
     START_FEN,
@@ -66,7 +69,7 @@ const std::vector<Board>& Set()
         InitTables();
         InitHashKeys();
         uciMode = 1;  // no size lines
-        InitHash();
+        InitHash(transTable, pawnTable);
         return MakeSet();
     }();
     return set;
@@ -78,20 +81,20 @@ void BM_Evaluate(benchmark::State& state)
     static Position pos;
     for (const Board& b : set) {  // warm the pawn hash
         Load(pos, b);
-        Evaluate(pos, -50000, 50000);
+        Evaluate(pos, pawnTable, -50000, 50000);
     }
     // Hit rate of one pass over the warm table: the slot's key is read before the probe.
     int64_t hits = 0;
     for (const Board& b : set) {
         Load(pos, b);
-        hits += pawnHash[pos.m_pawnHash % uint32_t(pawnHashCount)].key == pos.m_pawnHash;
-        Evaluate(pos, -50000, 50000);
+        hits += pawnTable.entries[pos.m_pawnHash % uint32_t(pawnTable.count)].key == pos.m_pawnHash;
+        Evaluate(pos, pawnTable, -50000, 50000);
     }
     int64_t sum = 0;
     for (auto _ : state) {
         for (const Board& b : set) {
             Load(pos, b);
-            sum += Evaluate(pos, -50000, 50000);
+            sum += Evaluate(pos, pawnTable, -50000, 50000);
         }
     }
     benchmark::DoNotOptimize(sum);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "search/search.h"
+#include "search/timeman.h"
 
 namespace {
 
@@ -39,9 +39,10 @@ void ClockGame(const char* title, int64_t clock, int64_t increment)
     for (int ply = 0; ply < 200; ply++) {
         const int side = ply % 2;
         // The budget the engine computes from this clock, by its own rule.
-        timeControl.increment = int32_t(increment);
-        SetTimeBudget(clocks[side]);
-        const int32_t soft = timeControl.softLimit, hard = timeControl.hardLimit;
+        SearchLimits budget;
+        budget.time.increment = int32_t(increment);
+        budget.SetTimeBudget(clocks[side]);
+        const int32_t soft = budget.time.softLimit, hard = budget.time.hardLimit;
         char go[160];
         snprintf(go, sizeof go, "go wtime %lld btime %lld winc %lld binc %lld\n", (long long)clocks[0],
             (long long)clocks[1], (long long)increment, (long long)increment);

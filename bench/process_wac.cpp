@@ -13,6 +13,7 @@
 #include "chess/position.h"
 #include "harness.h"
 #include "harness.h"
+#include "io/input.h"
 #include "tools/epd.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frontend/commands.h"
+#include "io/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,13 +8,17 @@
 #include "chess/position.h"
 #include "chess/see.h"
 #include "eval/evaluate.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "search/hash.h"
 #include "tools/diagnostics.h"
 
 namespace {
 
 Position pos;
+TransTable transTable;
+PawnTable pawnTable;
+// One list a remaining depth, as the search keeps one a ply.
+MoveList moveLists[3];
 
 void CheckList(MoveList& list)
 {
@@ -32,8 +36,8 @@ void Explore(int depth)
 {
     char fen[128];
     pos.FEN(fen);
-    Evaluate(pos, -50000, 50000);
-    Evaluate(pos, -10, 10);
+    Evaluate(pos, pawnTable, -50000, 50000);
+    Evaluate(pos, pawnTable, -10, 10);
 
     MoveList captures, evasions, checks;
     GenCaptures(pos, captures);
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InitTables();
         InitHashKeys();
         uciMode = 1;  // no size lines
-        InitHash();
+        InitHash(transTable, pawnTable);
         return true;
     }();
     (void)ready;

@@ -6,20 +6,19 @@
 #include "eval/pawns.h"
 #include "search/hash.h"
 
-// A pawn table as the hash sizing leaves it: zero-filled, slot 0 keyed 1. Tables come and go
-// through calloc and free, as in the hash sizing, so either side may replace the other's.
-inline void UsePawnHash(int32_t count = DEFAULT_PAWN_ENTRIES)
-{
-    EnsureChessTables();
-    static PawnEntry* mine = nullptr;
-    if (pawnHash != mine || pawnHashCount != count) {
-        std::free(pawnHash);
-        mine = static_cast<PawnEntry*>(std::calloc(size_t(count), sizeof(PawnEntry)));
-        mine[0].key = 1;
-        pawnHash = mine;
-        pawnHashCount = count;
+// A pawn table as the hash sizing leaves it: zero-filled, slot 0 keyed 1; freed with the object.
+struct FreshPawnTable : PawnTable {
+    explicit FreshPawnTable(int32_t slots = DEFAULT_PAWN_ENTRIES)
+    {
+        EnsureChessTables();
+        entries = static_cast<PawnEntry*>(std::calloc(size_t(slots), sizeof(PawnEntry)));
+        count = slots;
+        entries[0].key = 1;
     }
-}
+    ~FreshPawnTable() { std::free(entries); }
+    FreshPawnTable(const FreshPawnTable&) = delete;
+    FreshPawnTable& operator=(const FreshPawnTable&) = delete;
+};
 
 // Seeds for random play: the start position and positions that bring every term into reach
 // (castling both ways at once, trapped bishops, passers with few pieces, lone minors, queens early).

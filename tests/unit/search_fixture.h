@@ -1,49 +1,71 @@
 #pragma once
-#include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "capture.h"
 #include "chess_fixture.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
+#include "frontend/game.h"
+#include "frontend/thinking.h"
+#include "io/output.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
 
-// The search as a freshly started engine has it: empty tables, age 0, no time limit, no input polling.
-struct SearchTest : ::testing::Test {
-    void SetUp() override
+// Both tables as start-up allocates them: zero-filled, slot 0 of the pawn table keyed 1, age 0.
+struct StartUpTables {
+    TransTable transTable;
+    PawnTable pawnTable;
+
+    StartUpTables()
     {
         EnsureChessTables();
-        uciMode = 0;
-        if (transTable.entries == nullptr)
-            CaptureStdout([] { InitHash(); });
-        memset(static_cast<void*>(transTable.entries), 0, sizeof(HashEntry) * size_t(transTable.entryCount));
-        transTable.hashAge = 0;
-        memset(static_cast<void*>(pawnHash), 0, sizeof(PawnEntry) * size_t(pawnHashCount));
-        pawnHash[0].key = 1;
-        ClearSearchTables();
-        timeControl = {INFINITE_TIME, INFINITE_TIME, 0};
-        fixedMargin = 0;
-        multiPv = 1;
-        maxDepth = depthLimit = MAX_PLY - 1;
-        nodeLimit = 0;
-        inputCheck = nullptr;
-        stopFlag = StopNone;
+        CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
-    void TearDown() override
+    ~StartUpTables()
     {
-        uciMode = 0;
-        multiPv = 1;
-        maxDepth = depthLimit = MAX_PLY - 1;
-        timeControl = {2000, 2000, 0};
+        std::free(transTable.entries);
+        std::free(pawnTable.entries);
     }
+    StartUpTables(const StartUpTables&) = delete;
+    StartUpTables& operator=(const StartUpTables&) = delete;
+};
 
-    // What Think prints for the position searched to the given depth.
-    static std::string ThinkOutput(Position& pos, int depth)
+// The thinking lines as the front end prints them; no input is read and nothing waits.
+struct PrintingHooks : SearchHooks {
+    void Poll(SearchWorker&) override {}
+    void IterationDone(const SearchWorker& worker, const Iteration& iteration) override
     {
-        maxDepth = depth;
-        return CaptureStdout([&] { Think(pos); });
+        PrintThinking(worker, iteration);
+    }
+    void CurrentMove(const SearchWorker& worker, Move m, int number) override { PrintCurrentMove(worker, m, number); }
+    void WaitForStop(SearchWorker&) override {}
+};
+
+// The search as a freshly started engine has it: new tables and a new worker. Calling SetUp again
+// starts over.
+struct SearchTest : ::testing::Test {
+    PrintingHooks printer;
+    std::unique_ptr<StartUpTables> tables;
+    std::unique_ptr<SearchWorker> worker;
+
+    void SetUp() override
+    {
+        uciMode = 0;
+        worker.reset();
+        tables = std::make_unique<StartUpTables>();
+        worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable, &printer);
+    }
+    void TearDown() override { uciMode = 0; }
+
+    // What Think prints for the position searched to the given depth, without a time limit.
+    std::string ThinkOutput(Position& pos, int depth)
+    {
+        SearchLimits limits;
+        limits.time = {INFINITE_TIME, INFINITE_TIME, 0};
+        limits.maxDepth = depth;
+        return CaptureStdout([&] { Think(*worker, pos, limits); });
     }
 };
 

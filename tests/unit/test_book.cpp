@@ -17,7 +17,7 @@
 #include "book/probe.h"
 #include "capture.h"
 #include "chess_fixture.h"
-#include "frontend/output.h"
+#include "io/output.h"
 
 namespace {
 

@@ -134,7 +134,7 @@ TEST(Diagnostics, Repetitions)
 // and mirroring twice gives the position back.
 TEST(Diagnostics, MirrorImage)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     const struct {
         const char* fen;
         const char* mirrored;
@@ -156,7 +156,7 @@ TEST(Diagnostics, MirrorImage)
         expected.SetFEN(c.mirrored);
         expected.m_ply = pos.m_ply;
         EXPECT_EQ(Differences(pos, expected), "") << c.fen;
-        EXPECT_EQ(Evaluate(pos, -50000, 50000), Evaluate(twice, -50000, 50000)) << c.fen;
+        EXPECT_EQ(Evaluate(pos, pawns, -50000, 50000), Evaluate(twice, pawns, -50000, 50000)) << c.fen;
         Mirror(pos);
         EXPECT_EQ(Differences(pos, twice), "") << c.fen;
     }
@@ -184,13 +184,13 @@ TEST(Diagnostics, MirrorSwapsCastledMarksAndCheckers)
 
 TEST(MirrorTest, SymmetricFileEchoesEveryLine)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     const std::string lines = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
                               "r3k2r/B1pq1ppB/1pn2np1/4p3/4P3/1PN2NP1/b1PQ1PPb/R3K2R w KQkq - 0 1\n"
                               "8/1P3k2/8/3r4/8/5K2/6p1/8 b - - 0 50\n";
     std::string path = TempFile("mt_symmetric.txt", lines + "7k/P7/8/8/8/8/8/K7 w - - 0 1");
     Position& pos = FreshPosition();
-    EXPECT_EQ(Printed([&] { MirrorTest(pos, path.c_str()); }), lines + "7k/P7/8/8/8/8/8/K7 w - - 0 1\n");
+    EXPECT_EQ(Printed([&] { MirrorTest(pos, path.c_str(), pawns); }), lines + "7k/P7/8/8/8/8/8/K7 w - - 0 1\n");
     // The game position is left as the image of the last line.
     EXPECT_EQ(FenOf(pos), "k7/8/8/8/8/8/p7/7K b - - 0 1");
 }
@@ -199,13 +199,13 @@ TEST(MirrorTest, SymmetricFileEchoesEveryLine)
 // differs, 810 against 817, and the test stops there.
 TEST(MirrorTest, FirstAsymmetricLineEndsTheTest)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     std::string path = TempFile("mt_asymmetric.txt",
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"
         "8/8/8/8/8/8/8/NN2K3 w - - 0 1\n"
         "4k3/8/8/8/8/8/8/4K3 b - - 0 1\n");
     Position& pos = FreshPosition();
-    EXPECT_EQ(Printed([&] { MirrorTest(pos, path.c_str()); }),
+    EXPECT_EQ(Printed([&] { MirrorTest(pos, path.c_str(), pawns); }),
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"
         "8/8/8/8/8/8/8/NN2K3 w - - 0 1\n"
         "Incorrect evaluation:\ne1 = 810\ne2 = 817\n");
@@ -213,7 +213,7 @@ TEST(MirrorTest, FirstAsymmetricLineEndsTheTest)
 
 TEST(MirrorTest, BadFilesAndLines)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     std::string garbage;
     SetRandomSeed(7);
     for (int i = 0; i < 20000; i++)
@@ -247,20 +247,20 @@ TEST(MirrorTest, BadFilesAndLines)
     };
     for (const auto& c : cases) {
         Position& pos = FreshPosition();
-        std::string out = Printed([&] { MirrorTest(pos, c.file.c_str()); });
+        std::string out = Printed([&] { MirrorTest(pos, c.file.c_str(), pawns); });
         if (c.expected != "*") {
             EXPECT_EQ(out, c.expected) << c.name;
         }
     }
     Position& pos = FreshPosition();
-    EXPECT_EQ(Printed([&] { MirrorTest(pos, nullptr); }), "");
+    EXPECT_EQ(Printed([&] { MirrorTest(pos, nullptr, pawns); }), "");
 }
 
 // "mt" over a file of 100 000 positions from play. A FEN line carries no castled flags, so the
 // in-memory test of the evaluation covers those.
 TEST(MirrorTest, RandomGamesFile)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     SetRandomSeed(99);
     std::string text;
     char fen[128];
@@ -271,7 +271,7 @@ TEST(MirrorTest, RandomGamesFile)
     });
     std::string path = TempFile("mt_games.txt", text);
     Position& game = FreshPosition();
-    std::string out = Printed([&] { MirrorTest(game, path.c_str()); });
+    std::string out = Printed([&] { MirrorTest(game, path.c_str(), pawns); });
     EXPECT_EQ(out.find("Incorrect"), std::string::npos);
     EXPECT_EQ(out, text);
 }

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "capture.h"
-#include "chess_fixture.h"
-#include "search/hash.h"
-#include "search/search.h"
+#include "io/input.h"
+#include "search_fixture.h"
 #include "tools/epd.h"
 
 namespace {
@@ -69,35 +67,34 @@ TEST(Epd, WholeLinesWithoutTheirEnds)
     EXPECT_EQ(lines, (Texts {"a", "", longLine, "b\r\rc"}));
 }
 
-// The runner leaves the game position, its history and the time limits as they were.
+// The runner leaves the game position, its history and the front end's time settings as they were.
 TEST(Epd, RunnerRestoresPositionAndLimits)
 {
-    EnsureChessTables();
-    if (transTable.entries == nullptr)
-        CaptureStdout([] { InitHash(); });
+    StartUpTables tables;
+    SearchWorker worker(tables.transTable, tables.pawnTable);
     static Position game;
     game.SetInitial();
     ASSERT_TRUE(PlayMoves(game, {"e4", "e5", "Nf3"}));
     const std::string before = FenOf(game);
-    timeControl = {1234, 5678, 90};
-    fixedMargin = 17;
+    const SearchLimits saved = engine.clock;
+    engine.clock.time = {1234, 5678, 90};
+    engine.clock.fixedMargin = 17;
 
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
     // Mate in one, found at every depth: the runner leaves it after three iterations.
     fputs("6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n", f);
     rewind(f);
-    const std::string out = CaptureStdout([&] { RunEpdTest(game, f, 100, 3); });
+    const std::string out = CaptureStdout([&] { RunEpdTest(worker, game, f, 100, 3); });
     fclose(f);
     EXPECT_NE(out.find("Score: 1 / 1\n"), std::string::npos) << out;
     EXPECT_EQ(FenOf(game), before);
     EXPECT_EQ(game.m_undoCnt, 3);
-    EXPECT_EQ(timeControl.softLimit, 1234);
-    EXPECT_EQ(timeControl.hardLimit, 5678);
-    EXPECT_EQ(timeControl.increment, 90);
-    EXPECT_EQ(fixedMargin, 17);
-    timeControl = {2000, 2000, 0};
-    fixedMargin = 0;
+    EXPECT_EQ(engine.clock.time.softLimit, 1234);
+    EXPECT_EQ(engine.clock.time.hardLimit, 5678);
+    EXPECT_EQ(engine.clock.time.increment, 90);
+    EXPECT_EQ(engine.clock.fixedMargin, 17);
+    engine.clock = saved;
 }
 
 }  // namespace

@@ -48,33 +48,33 @@ const EvalCase evalCases[] = {
 
 TEST(Evaluate, HandWorkedPositions)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     for (const EvalCase& c : evalCases) {
         Position& pos = FreshPosition(c.fen);
-        EXPECT_EQ(Evaluate(pos, -INF, INF), c.value) << c.name;
+        EXPECT_EQ(Evaluate(pos, pawns, -INF, INF), c.value) << c.name;
     }
 }
 
 // Castled flags only come from play: after O-O the queen is scored at ply 1 (+5 and tropism).
 TEST(Evaluate, CastledSideKeepsItsQueenTerms)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     Position& pos = FreshPosition("4k3/2Q5/8/8/8/8/8/4K2R w K - 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"e1g1"}));
-    EXPECT_EQ(Evaluate(pos, -INF, INF), -1890);
+    EXPECT_EQ(Evaluate(pos, pawns, -INF, INF), -1890);
 }
 
 TEST(Evaluate, LoneMinorPieceOnlyCancelsItsOwnSide)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     // The pawns outweigh the bishop: the score is kept.
-    EXPECT_LT(Evaluate(FreshPosition("k7/pppppp2/8/8/8/8/8/KB6 w - - 0 1"), -INF, INF), 0);
-    EXPECT_LT(Evaluate(FreshPosition("kb6/8/8/8/8/8/PPPPPP2/K7 b - - 0 1"), -INF, INF), 0);
+    EXPECT_LT(Evaluate(FreshPosition("k7/pppppp2/8/8/8/8/8/KB6 w - - 0 1"), pawns, -INF, INF), 0);
+    EXPECT_LT(Evaluate(FreshPosition("kb6/8/8/8/8/8/PPPPPP2/K7 b - - 0 1"), pawns, -INF, INF), 0);
 }
 
 TEST(Evaluate, LazyExitReturnsTheWindowBound)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     const struct {
         const char* fen;
         int alpha, beta, value;
@@ -87,7 +87,7 @@ TEST(Evaluate, LazyExitReturnsTheWindowBound)
     };
     for (const auto& c : cases) {
         Position& pos = FreshPosition(c.fen);
-        EXPECT_EQ(Evaluate(pos, c.alpha, c.beta), c.value) << c.fen << " " << c.alpha << ".." << c.beta;
+        EXPECT_EQ(Evaluate(pos, pawns, c.alpha, c.beta), c.value) << c.fen << " " << c.alpha << ".." << c.beta;
     }
 }
 
@@ -95,7 +95,7 @@ TEST(Evaluate, LazyExitReturnsTheWindowBound)
 // and the ones with both kings must still be symmetric.
 TEST(Evaluate, OddPositionsAreSafe)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     const struct {
         const char* fen;
         bool bothKings;
@@ -115,11 +115,11 @@ TEST(Evaluate, OddPositionsAreSafe)
     Position mirror;
     for (const auto& c : cases) {
         Position& pos = FreshPosition(c.fen);
-        int full = Evaluate(pos, -INF, INF);
-        Evaluate(pos, -10, 10);
+        int full = Evaluate(pos, pawns, -INF, INF);
+        Evaluate(pos, pawns, -10, 10);
         mirror.CopyBoardFrom(pos);
         Mirror(mirror);
-        int mirrored = Evaluate(mirror, -INF, INF);
+        int mirrored = Evaluate(mirror, pawns, -INF, INF);
         if (c.bothKings) {
             EXPECT_EQ(full, mirrored) << c.fen;
         }
@@ -129,16 +129,16 @@ TEST(Evaluate, OddPositionsAreSafe)
 // The value "eval" prints for positions from real games, against the independent results.
 TEST(Evaluate, Conformance)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     CheckConformance("eval.txt",
-                     [](const Position& pos) { return "eval = " + std::to_string(Evaluate(pos, -INF, INF)); });
+                     [&](const Position& pos) { return "eval = " + std::to_string(Evaluate(pos, pawns, -INF, INF)); });
 }
 
 // Positions from play keep their castled flags and ply, which a FEN file cannot carry; each is
 // compared with its mirror image at the full window and at a random narrow one.
 TEST(Evaluate, MirrorSymmetryOverRandomGames)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     SetRandomSeed(20240611);
     const int target = 100000;
     static Position mirror;
@@ -147,8 +147,8 @@ TEST(Evaluate, MirrorSymmetryOverRandomGames)
         Mirror(mirror);
         int alpha = int((Rand32() >> 16) % 2000) - 1000;
         int beta = alpha + 1 + int((Rand32() >> 16) % 300);
-        int e1 = Evaluate(pos, -INF, INF), e2 = Evaluate(mirror, -INF, INF);
-        int n1 = Evaluate(pos, alpha, beta), n2 = Evaluate(mirror, alpha, beta);
+        int e1 = Evaluate(pos, pawns, -INF, INF), e2 = Evaluate(mirror, pawns, -INF, INF);
+        int n1 = Evaluate(pos, pawns, alpha, beta), n2 = Evaluate(mirror, pawns, alpha, beta);
         if (e1 != e2 || n1 != n2) {
             char fen[128];
             ADD_FAILURE() << "asymmetric: " << pos.FEN(fen) << " castlings " << int(pos.m_castlings) << " ply "

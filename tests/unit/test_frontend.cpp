@@ -10,7 +10,9 @@
 #include "chess/bitboards.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
-#include "frontend/output.h"
+#include "io/input.h"
+#include "io/output.h"
+#include "io/text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -199,49 +201,6 @@ TEST(Words, NumbersReadFromTheStartOfAWord)
     for (const auto& [word, value] : cases)
         EXPECT_EQ(WordToInt(word), value) << '"' << word << '"';
 }
-
-// Standard input replaced by a pipe the test writes to, for as long as it lives.
-struct StdinPipe {
-    int savedStdin = -1;
-    int writer = -1;
-
-    StdinPipe()
-    {
-        int p[2];
-        if (MakePipe(p) != 0)
-            abort();
-        savedStdin = dup(0);
-        dup2(p[0], 0);
-        close(p[0]);
-        writer = p[1];
-        pipeInput = 1;
-        ResetInput();
-        PlatformInitInput();  // the platform takes the new standard-input handle
-    }
-    ~StdinPipe()
-    {
-        ReadAll();  // leaves the input buffer empty for the next test
-        dup2(savedStdin, 0);
-        close(savedStdin);
-        PlatformInitInput();
-    }
-    void Send(const std::string& text) { ASSERT_EQ(write(writer, text.data(), text.size()), ssize_t(text.size())); }
-    void Close()
-    {
-        if (writer >= 0)
-            close(writer);
-        writer = -1;
-    }
-    // Every line up to the end of input.
-    std::vector<std::string> ReadAll()
-    {
-        Close();
-        std::vector<std::string> lines;
-        for (std::string line; ReadInputLine(line) != InputEnded;)
-            lines.push_back(line);
-        return lines;
-    }
-};
 
 // Lines already taken into the program's own buffer must count as waiting, or a search would
 // never see the second of two lines that arrived together.

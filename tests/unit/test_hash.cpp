@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdlib>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -7,19 +8,27 @@
 
 #include "capture.h"
 #include "eval/pawns.h"
-#include "frontend/output.h"
+#include "io/output.h"
 #include "search/hash.h"
 
 namespace {
 
+// Tables of the test's own, allocated as at start-up.
 struct HashTables : ::testing::Test {
+    TransTable transTable;
+    PawnTable pawnTable;
+
     void SetUp() override
     {
         uciMode = 0;
-        if (transTable.entries == nullptr)
-            InitHash();
+        CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
-    void TearDown() override { uciMode = 0; }
+    void TearDown() override
+    {
+        uciMode = 0;
+        std::free(transTable.entries);
+        std::free(pawnTable.entries);
+    }
 };
 
 struct SizeCase {
@@ -39,36 +48,36 @@ TEST_F(HashTables, ResizeFollowsTheBudgetFormula)
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.megabytes);
         transTable.hashAge = 77;
-        EXPECT_EQ(CaptureStdout([&] { ResizeHash(c.megabytes); }), c.output);
+        EXPECT_EQ(CaptureStdout([&] { ResizeHash(transTable, pawnTable, c.megabytes); }), c.output);
         EXPECT_EQ(transTable.entryCount, c.mainEntries);
-        EXPECT_EQ(pawnHashCount, c.pawnEntries);
+        EXPECT_EQ(pawnTable.count, c.pawnEntries);
         EXPECT_EQ(transTable.hashAge, 77);
-        EXPECT_EQ(pawnHash[0].key, 1u);
+        EXPECT_EQ(pawnTable.entries[0].key, 1u);
         bool zero = true;
         for (int32_t i = 0; i < transTable.entryCount; i++) {
             const HashEntry& e = transTable.entries[i];
             zero = zero && e.lock == 0 && e.move == 0 && e.depth == 0 && e.score == 0 && e.bound == 0;
         }
-        for (int32_t i = 1; i < pawnHashCount; i++)
-            zero = zero && pawnHash[i].key == 0 && pawnHash[i].score == 0;
+        for (int32_t i = 1; i < pawnTable.count; i++)
+            zero = zero && pawnTable.entries[i].key == 0 && pawnTable.entries[i].score == 0;
         EXPECT_TRUE(zero);
     }
 }
 
 TEST_F(HashTables, StartUpAllocationIsTheBuiltInSize)
 {
-    EXPECT_EQ(CaptureStdout([] { InitHash(); }),
+    EXPECT_EQ(CaptureStdout([this] { InitHash(transTable, pawnTable); }),
         "main hash:  1328196 nodes = 30.40 MB\npawn hash:     9986 nodes = 1.60 MB\n");
     EXPECT_EQ(transTable.entryCount, DEFAULT_HASH_ENTRIES);
-    EXPECT_EQ(pawnHashCount, DEFAULT_PAWN_ENTRIES);
-    EXPECT_EQ(pawnHash[0].key, 1u);
+    EXPECT_EQ(pawnTable.count, DEFAULT_PAWN_ENTRIES);
+    EXPECT_EQ(pawnTable.entries[0].key, 1u);
 }
 
 TEST_F(HashTables, UciModePrintsNoSizes)
 {
     uciMode = 1;
-    EXPECT_EQ(CaptureStdout([] { InitHash(); }), "");
-    EXPECT_EQ(CaptureStdout([] { ResizeHash(2); }), "");
+    EXPECT_EQ(CaptureStdout([this] { InitHash(transTable, pawnTable); }), "");
+    EXPECT_EQ(CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2); }), "");
     EXPECT_EQ(transTable.entryCount, MainEntriesFor(2));
 }
 
@@ -82,18 +91,18 @@ TEST_F(HashTables, OutOfRangeBudgetsAreRefused)
         {51739, "hash: 51739 MB is above the maximum of 51738 MB, tables unchanged\n"},
         {INT32_MAX, "hash: 2147483647 MB is above the maximum of 51738 MB, tables unchanged\n"},
     };
-    ResizeHash(1);
+    ResizeHash(transTable, pawnTable, 1);
     const HashEntry* entries = transTable.entries;
-    const PawnEntry* pawns = pawnHash;
+    const PawnEntry* pawns = pawnTable.entries;
     for (int mode : {0, 1}) {
         uciMode = mode;
         for (const auto& [megabytes, message] : cases) {
             SCOPED_TRACE(megabytes);
-            EXPECT_EQ(CaptureStdout([&] { ResizeHash(megabytes); }), message);
+            EXPECT_EQ(CaptureStdout([&] { ResizeHash(transTable, pawnTable, megabytes); }), message);
             EXPECT_EQ(transTable.entries, entries);
             EXPECT_EQ(transTable.entryCount, 41506);
-            EXPECT_EQ(pawnHash, pawns);
-            EXPECT_EQ(pawnHashCount, 312);
+            EXPECT_EQ(pawnTable.entries, pawns);
+            EXPECT_EQ(pawnTable.count, 312);
         }
     }
 }
@@ -109,12 +118,13 @@ TEST(HashSizing, MaximumIsTheLastBudgetThatFitsThirtyTwoBits)
 // A 32-bit Windows program has 2 GB of address space: 2048 MB cannot be had, a small table can.
 TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
 {
-    ResizeHash(1);
+    ResizeHash(transTable, pawnTable, 1);
     const HashEntry* entries = transTable.entries;
-    EXPECT_EQ(CaptureStdout([] { ResizeHash(2048); }), "hash: not enough memory for 2048 MB, tables unchanged\n");
+    EXPECT_EQ(CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2048); }),
+        "hash: not enough memory for 2048 MB, tables unchanged\n");
     EXPECT_EQ(transTable.entries, entries);
     EXPECT_EQ(transTable.entryCount, 41506);
-    EXPECT_EQ(CaptureStdout([] { ResizeHash(2); }),
+    EXPECT_EQ(CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2); }),
         "main hash:    83012 nodes = 1.90 MB\npawn hash:      624 nodes = 0.10 MB\n");
     EXPECT_EQ(transTable.entryCount, 83012);
 }
@@ -126,7 +136,7 @@ TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
 #elif defined(_WIN32)
     GTEST_SKIP() << "a 64-bit Windows process has no address-space limit to set";
 #else
-    ResizeHash(1);
+    ResizeHash(transTable, pawnTable, 1);
     const HashEntry* entries = transTable.entries;
     rlimit saved;
     getrlimit(RLIMIT_AS, &saved);
@@ -141,10 +151,10 @@ TEST_F(HashTables, FailedAllocationKeepsTheOldTables)
     rlimit limit = saved;
     limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-    std::string failed = CaptureStdout([] { ResizeHash(2048); });
+    std::string failed = CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2048); });
     const HashEntry* afterFailure = transTable.entries;
     int32_t countAfterFailure = transTable.entryCount;
-    std::string small = CaptureStdout([] { ResizeHash(2); });
+    std::string small = CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2); });
     setrlimit(RLIMIT_AS, &saved);
 
     EXPECT_EQ(failed, "hash: not enough memory for 2048 MB, tables unchanged\n");

@@ -25,8 +25,8 @@ TEST_F(SearchTest, KeysRankHashMoveCapturesKillerHistory)
     auto find = [&](const char* text) { return TextToMove(text, pos); };
     const Move promote = find("b7b8q"), capture = find("e4d5"), killer = find("g1f3"), quiet = find("g1h3");
     const Move hash = find("e1d2");
-    history[WKNIGHT][H3] = 77;
-    ScoreMoves(list, pos, hash, killer);
+    worker->history[WKNIGHT][H3] = 77;
+    worker->ScoreMoves(list, pos, hash, killer);
     auto key = [&](Move m) {
         for (int i = 0; i < list.Size(); i++)
             if (list.Move(i) == m)
@@ -43,42 +43,44 @@ TEST_F(SearchTest, KeysRankHashMoveCapturesKillerHistory)
 TEST_F(SearchTest, HistoryIsHalvedPastItsLimitAndKillersAreQuietMoves)
 {
     const Move quiet = MakeMoveWord(G1, F3, WKNIGHT);
-    history[WKNIGHT][F3] = 8150;
-    history[WPAWN][E4] = 9;
-    history[14][0] = 9;
-    UpdateHistory(quiet, 9);
-    EXPECT_EQ(history[WKNIGHT][F3], 4115);
-    EXPECT_EQ(history[WPAWN][E4], 4);
-    EXPECT_EQ(history[14][0], 9);  // the unused last row is left alone
+    SearchWorker& w = *worker;
+    w.history[WKNIGHT][F3] = 8150;
+    w.history[WPAWN][E4] = 9;
+    w.history[14][0] = 9;
+    w.UpdateHistory(quiet, 9);
+    EXPECT_EQ(w.history[WKNIGHT][F3], 4115);
+    EXPECT_EQ(w.history[WPAWN][E4], 4);
+    EXPECT_EQ(w.history[14][0], 9);  // the unused last row is left alone
 
-    UpdateHistory(MakeMoveWord(E4, D5, WPAWN, BPAWN), 9);
-    EXPECT_EQ(history[WPAWN][D5], 0);
-    UpdateKiller(MakeMoveWord(E4, D5, WPAWN, BPAWN), 3);
-    UpdateKiller(MakeMoveWord(B7, B8, WPAWN, NOPIECE, WQUEEN), 3);
-    EXPECT_EQ(killers[3], 0u);
-    UpdateKiller(quiet, 3);
-    EXPECT_EQ(killers[3], quiet);
-    ClearHistory();
-    EXPECT_EQ(killers[3], 0u);
-    EXPECT_EQ(history[WKNIGHT][F3], 0);
+    w.UpdateHistory(MakeMoveWord(E4, D5, WPAWN, BPAWN), 9);
+    EXPECT_EQ(w.history[WPAWN][D5], 0);
+    w.UpdateKiller(MakeMoveWord(E4, D5, WPAWN, BPAWN), 3);
+    w.UpdateKiller(MakeMoveWord(B7, B8, WPAWN, NOPIECE, WQUEEN), 3);
+    EXPECT_EQ(w.killers[3], 0u);
+    w.UpdateKiller(quiet, 3);
+    EXPECT_EQ(w.killers[3], quiet);
+    w.ClearHistory();
+    EXPECT_EQ(w.killers[3], 0u);
+    EXPECT_EQ(w.history[WKNIGHT][F3], 0);
 }
 
 TEST_F(SearchTest, TableKeepsMateDistancesRelativeToTheStoringNode)
 {
     Position& pos = FreshPosition();
-    const HashEntry& slot = transTable.entries[pos.BookKey() % uint64_t(transTable.entryCount)];
-    StoreHash(pos, 0, 5, 32757, BOUND_EXACT, 0, 4);
+    TransTable& table = tables->transTable;
+    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    StoreHash(table, pos, 0, 5, 32757, BOUND_EXACT, 0, 4);
     EXPECT_EQ(slot.score, 32761);
-    ProbeResult r = ProbeHash(pos, 5, 2, -100, 100);
+    ProbeResult r = ProbeHash(table, pos, 5, 2, -100, 100);
     EXPECT_TRUE(r.cutoff);
     EXPECT_EQ(r.score, 32759);
-    StoreHash(pos, 0, 5, -32757, BOUND_EXACT, 0, 4);
+    StoreHash(table, pos, 0, 5, -32757, BOUND_EXACT, 0, 4);
     EXPECT_EQ(slot.score, -32761);
-    EXPECT_EQ(ProbeHash(pos, 5, 2, -100, 100).score, -32759);
+    EXPECT_EQ(ProbeHash(table, pos, 5, 2, -100, 100).score, -32759);
     for (int s : {32717, -32717}) {
-        StoreHash(pos, 0, 5, s, BOUND_EXACT, 0, 4);
+        StoreHash(table, pos, 0, 5, s, BOUND_EXACT, 0, 4);
         EXPECT_EQ(slot.score, s);
-        EXPECT_EQ(ProbeHash(pos, 5, 2, -100, 100).score, s);
+        EXPECT_EQ(ProbeHash(table, pos, 5, 2, -100, 100).score, s);
     }
 }
 
@@ -101,9 +103,10 @@ TEST_F(SearchTest, TableBoundsCutOnlyOutsideTheMateRange)
         {BOUND_EXACT, 123, -50000, 50000, true, 123},
     };
     Position& pos = FreshPosition();
+    TransTable& table = tables->transTable;
     for (const BoundCase& c : cases) {
-        StoreHash(pos, 77, 4, c.stored, c.bound, 3, 0);
-        ProbeResult r = ProbeHash(pos, 4, 0, c.alpha, c.beta);
+        StoreHash(table, pos, 77, 4, c.stored, c.bound, 3, 0);
+        ProbeResult r = ProbeHash(table, pos, 4, 0, c.alpha, c.beta);
         EXPECT_EQ(r.cutoff, c.cutoff) << int(c.bound) << " " << c.stored;
         if (c.cutoff) {
             EXPECT_EQ(r.score, c.score);
@@ -111,7 +114,7 @@ TEST_F(SearchTest, TableBoundsCutOnlyOutsideTheMateRange)
         EXPECT_EQ(r.move, 77u);
         EXPECT_EQ(r.flags, 3);
         // Too shallow for a cutoff, but the move and flags still count.
-        ProbeResult shallow = ProbeHash(pos, 5, 0, c.alpha, c.beta);
+        ProbeResult shallow = ProbeHash(table, pos, 5, 0, c.alpha, c.beta);
         EXPECT_FALSE(shallow.cutoff);
         EXPECT_EQ(shallow.move, 77u);
     }
@@ -120,18 +123,19 @@ TEST_F(SearchTest, TableBoundsCutOnlyOutsideTheMateRange)
 TEST_F(SearchTest, TableReplacesByAgeAndDepth)
 {
     Position& pos = FreshPosition();
-    const HashEntry& slot = transTable.entries[pos.BookKey() % uint64_t(transTable.entryCount)];
-    transTable.hashAge = 9;
-    StoreHash(pos, 1, 5, 10, BOUND_EXACT, 0, 0);
-    StoreHash(pos, 2, 3, 20, BOUND_EXACT, 0, 0);
+    TransTable& table = tables->transTable;
+    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    table.hashAge = 9;
+    StoreHash(table, pos, 1, 5, 10, BOUND_EXACT, 0, 0);
+    StoreHash(table, pos, 2, 3, 20, BOUND_EXACT, 0, 0);
     EXPECT_EQ(slot.move, 1u);  // shallower, same search: kept
-    StoreHash(pos, 3, 5, 30, BOUND_EXACT, 0, 0);
+    StoreHash(table, pos, 3, 5, 30, BOUND_EXACT, 0, 0);
     EXPECT_EQ(slot.move, 3u);  // as deep replaces
-    transTable.hashAge = 10;
-    StoreHash(pos, 4, 1, 40, BOUND_EXACT, 0, 0);
+    table.hashAge = 10;
+    StoreHash(table, pos, 4, 1, 40, BOUND_EXACT, 0, 0);
     EXPECT_EQ(slot.move, 4u);  // an older search's entry goes
-    ClearHash();
-    EXPECT_EQ(ProbeHashMove(pos).move, 0u);
+    ClearHash(table);
+    EXPECT_EQ(ProbeHashMove(table, pos).move, 0u);
 }
 
 }  // namespace

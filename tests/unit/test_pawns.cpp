@@ -100,36 +100,33 @@ TEST(Pawns, AttacksSafeSquaresAndRearmostPawns)
 
 TEST(Pawns, ProbeComputesOncePerKeyAndAlwaysReplaces)
 {
-    UsePawnHash();
+    FreshPawnTable pawns;
     Position& pos = FreshPosition("4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1");
-    PawnEntry& first = ProbePawnHash(pos);
-    EXPECT_EQ(&first, &pawnHash[pos.m_pawnHash % uint32_t(pawnHashCount)]);
+    PawnEntry& first = ProbePawnHash(pawns, pos);
+    EXPECT_EQ(&first, &pawns.entries[pos.m_pawnHash % uint32_t(pawns.count)]);
     EXPECT_EQ(first.score, -14);
     // A second probe of the same key is served from the slot as it stands.
     first.score = 777;
-    EXPECT_EQ(ProbePawnHash(pos).score, 777);
+    EXPECT_EQ(ProbePawnHash(pawns, pos).score, 777);
     // Another key in the same slot replaces the entry (one slot: every key collides).
-    UsePawnHash(1);
+    FreshPawnTable one(1);
     Position other;
     other.SetFEN("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    EXPECT_EQ(ProbePawnHash(pos).score, -14);
-    EXPECT_EQ(ProbePawnHash(other).score, 2 - 5);
-    EXPECT_EQ(ProbePawnHash(pos).score, -14);
+    EXPECT_EQ(ProbePawnHash(one, pos).score, -14);
+    EXPECT_EQ(ProbePawnHash(one, other).score, 2 - 5);
+    EXPECT_EQ(ProbePawnHash(one, pos).score, -14);
     // Equal 32-bit keys share an entry without a second check.
     other.m_pawnHash = pos.m_pawnHash;
-    EXPECT_EQ(ProbePawnHash(other).score, -14);
-    UsePawnHash();
+    EXPECT_EQ(ProbePawnHash(one, other).score, -14);
 }
 
 // The empty slot 0 must not pass for the entry of a position without pawns (key 0).
 TEST(Pawns, PawnlessPositionIsComputedInSlotZero)
 {
-    UsePawnHash();
-    pawnHash[0] = PawnEntry {};
-    pawnHash[0].key = 1;
+    FreshPawnTable pawns;
     Position& pos = FreshPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    PawnEntry& e = ProbePawnHash(pos);
-    EXPECT_EQ(&e, &pawnHash[0]);
+    PawnEntry& e = ProbePawnHash(pawns, pos);
+    EXPECT_EQ(&e, &pawns.entries[0]);
     EXPECT_EQ(e.key, 0u);
     EXPECT_EQ(e.safeFromWhite, ~Bitboard(0));
     EXPECT_EQ(e.rearBlack[4], 7);

@@ -81,7 +81,7 @@ TEST_F(SearchTest, GameOverIsClaimedWithoutASearch)
         Position& pos = FreshPosition(c.fen);
         EXPECT_EQ(ThinkOutput(pos, 5), c.output) << c.fen;
         EXPECT_EQ(FenOf(pos), c.fen);
-        EXPECT_EQ(NodeCount(), 0);
+        EXPECT_EQ(worker->NodeCount(), 0);
     }
 }
 
@@ -122,8 +122,8 @@ TEST_F(SearchTest, MateFromTheTableHasTheRightDistance)
     const char* fen = "k7/8/4K3/8/8/8/8/7R w - - 0 1";
     Position& pos = FreshPosition(fen);
     ThinkOutput(pos, 9);
-    ASSERT_GE(bestPv.count, 2);
-    const Move reply = bestPv.moves[1];
+    ASSERT_GE(worker->bestPv.count, 2);
+    const Move reply = worker->bestPv.moves[1];
     pos.MakeMove(reply);
     static Position later;
     CopyPosition(later, pos);
@@ -148,19 +148,19 @@ TEST_F(SearchTest, RepetitionAndFiftyMovesDrawBelowTheRoot)
     // The start position again after four knight moves: once is enough.
     Position& pos = FreshPosition();
     ASSERT_TRUE(PlayMoves(pos, {"g1f3", "g8f6", "f3g1", "f6g8"}));
-    CopyPosition(searchPosition, pos);
-    EXPECT_EQ(AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 3, 1, 0), 0);
+    CopyPosition(worker->pos, pos);
+    EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 3, 1, 0), 0);
     // Across a null move it does not count.
-    EXPECT_NE(AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, 1, 1), 0);
+    EXPECT_NE(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, 1, 1), 0);
 
     // Queen up, but the fifty moves are over; a mate is still a mate.
-    CopyPosition(searchPosition, FreshPosition("7k/8/8/8/8/8/8/KQ6 w - - 100 80"));
-    EXPECT_EQ(AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 1, 0), 0);
-    CopyPosition(searchPosition, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 100 80"));
-    EXPECT_EQ(AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 3, 0), 3 - MATE);
-    CopyPosition(searchPosition, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 0 80"));
-    EXPECT_EQ(Quiescence(-INFINITE_SCORE, INFINITE_SCORE, 5, 0), 5 - MATE);
-    EXPECT_EQ(Quiescence(-INFINITE_SCORE, INFINITE_SCORE, MAX_PLY, 0), 0);
+    CopyPosition(worker->pos, FreshPosition("7k/8/8/8/8/8/8/KQ6 w - - 100 80"));
+    EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 1, 0), 0);
+    CopyPosition(worker->pos, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 100 80"));
+    EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 3, 0), 3 - MATE);
+    CopyPosition(worker->pos, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 0 80"));
+    EXPECT_EQ(worker->Quiescence(-INFINITE_SCORE, INFINITE_SCORE, 5, 0), 5 - MATE);
+    EXPECT_EQ(worker->Quiescence(-INFINITE_SCORE, INFINITE_SCORE, MAX_PLY, 0), 0);
 }
 
 TEST_F(SearchTest, RootWithoutMovesScoresAndStoresMateOrStalemate)
@@ -171,8 +171,9 @@ TEST_F(SearchTest, RootWithoutMovesScoresAndStoresMateOrStalemate)
     };
     for (const auto& [fen, score] : cases) {
         Position& pos = FreshPosition(fen);
-        EXPECT_EQ(SearchRoot(pos, -INFINITE_SCORE, INFINITE_SCORE, 3), score);
-        const HashEntry& e = transTable.entries[pos.BookKey() % uint64_t(transTable.entryCount)];
+        EXPECT_EQ(worker->SearchRoot(pos, -INFINITE_SCORE, INFINITE_SCORE, 3), score);
+        const TransTable& table = tables->transTable;
+        const HashEntry& e = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
         EXPECT_EQ(e.bound, BOUND_UPPER);
         EXPECT_EQ(e.move, 0u);
         EXPECT_EQ(e.lock, uint32_t(pos.BookKey()));
@@ -183,7 +184,7 @@ TEST_F(SearchTest, RootWithoutMovesScoresAndStoresMateOrStalemate)
 TEST_F(SearchTest, MultiPvLinesInUciStyle)
 {
     uciMode = 1;
-    multiPv = 3;
+    worker->multiPv = 3;
     Position& pos = FreshPosition("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
     std::vector<std::string> lines = Lines(ThinkOutput(pos, 2));
     std::vector<int> scores;
@@ -199,7 +200,7 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
 
     SetUp();
     uciMode = 1;
-    multiPv = 5;
+    worker->multiPv = 5;
     Position& three = FreshPosition("7k/8/8/8/8/8/P7/K7 b - - 0 1");
     std::string out = ThinkOutput(three, 1);
     EXPECT_NE(out.find("info multipv 3 depth 1 "), std::string::npos) << out;
@@ -212,7 +213,7 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
 TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
 {
     uciMode = 1;
-    multiPv = 128;
+    worker->multiPv = 128;
     Position& pos = FreshPosition("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     std::vector<std::string> lines = Lines(ThinkOutput(pos, 1));
     int listed = 0;

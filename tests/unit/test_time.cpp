@@ -7,6 +7,7 @@
 #include "chess_fixture.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "io/output.h"
 #include "search/search.h"
 
 namespace {
@@ -35,14 +36,14 @@ TEST(TimeBudget, FromTheClock)
         {40, 10, 11, 12},
     };
     for (const auto& c : cases) {
-        timeControl.increment = int32_t(c.increment);
-        SetTimeBudget(c.clock);
-        EXPECT_EQ(timeControl.softLimit, c.soft) << c.clock << " + " << c.increment;
-        EXPECT_EQ(timeControl.hardLimit, c.hard) << c.clock << " + " << c.increment;
-        EXPECT_EQ(HardStop(), c.hard);
-        EXPECT_LE(timeControl.hardLimit, c.clock < 0 ? 0 : c.clock);
+        SearchLimits limits;
+        limits.time.increment = int32_t(c.increment);
+        limits.SetTimeBudget(c.clock);
+        EXPECT_EQ(limits.time.softLimit, c.soft) << c.clock << " + " << c.increment;
+        EXPECT_EQ(limits.time.hardLimit, c.hard) << c.clock << " + " << c.increment;
+        EXPECT_EQ(limits.HardStop(), c.hard);
+        EXPECT_LE(limits.time.hardLimit, c.clock < 0 ? 0 : c.clock);
     }
-    timeControl.increment = 0;
 }
 
 // A fixed time per move ends a little early, so that the move is out within the allowance.
@@ -60,24 +61,23 @@ TEST(TimeBudget, FixedTimeEndsEarly)
         {-1, 0, 0},
         {INT64_MAX, INT32_MAX, int64_t(INT32_MAX) - 20},
     };
+    SearchLimits limits;
     for (const auto& c : cases) {
-        SetFixedTime(c.ms);
-        EXPECT_EQ(timeControl.softLimit, c.limit) << c.ms;
-        EXPECT_EQ(timeControl.hardLimit, c.limit) << c.ms;
-        EXPECT_EQ(HardStop(), c.stop) << c.ms;
+        limits.SetFixedTime(c.ms);
+        EXPECT_EQ(limits.time.softLimit, c.limit) << c.ms;
+        EXPECT_EQ(limits.time.hardLimit, c.limit) << c.ms;
+        EXPECT_EQ(limits.HardStop(), c.stop) << c.ms;
     }
     // "st" gives seconds: fractions, rubbish, negative and absurd values.
     const std::pair<const char*, int32_t> typed[] = {
         {"2.5", 2500}, {"0.0015", 1}, {"x", 0}, {"-3", 0}, {"1e30", INT32_MAX}, {"nan", 0},
     };
     for (const auto& [text, limit] : typed) {
-        SetFixedTime(SecondsToMilliseconds(text));
-        EXPECT_EQ(timeControl.hardLimit, limit) << text;
+        limits.SetFixedTime(SecondsToMilliseconds(text));
+        EXPECT_EQ(limits.time.hardLimit, limit) << text;
     }
-    infiniteSearch = true;
-    EXPECT_EQ(HardStop(), INT64_MAX);
-    infiniteSearch = false;
-    SetTimeBudget(60000);
+    limits.infinite = true;
+    EXPECT_EQ(limits.HardStop(), INT64_MAX);
 }
 
 // Only the clock word of the side to move, with its value and before "infinite", stands for a new
@@ -98,17 +98,20 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
     };
     // Black is mated: every search ends at once.
     ASSERT_TRUE(gamePosition.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
+    const SearchLimits saved = engine.clock;
+    // "go infinite" holds its null move until the front end says "stop".
+    StdinPipe in;
+    in.Send("stop\n");
     uciMode = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        timeControl.increment = 3000;
+        engine.clock.time.increment = 3000;
         std::string line = c.line;
         CaptureStdout([&] { RunCommand(line.data()); });
-        EXPECT_EQ(timeControl.increment, c.increment);
+        EXPECT_EQ(engine.clock.time.increment, c.increment);
     }
     uciMode = 0;
-    timeControl.increment = 0;
-    SetTimeBudget(60000);
+    engine.clock = saved;
 }
 
 }  // namespace
