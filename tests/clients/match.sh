@@ -43,8 +43,13 @@ case $protocol in
     uci) first="polyglot -noini -ec $quelm -ed $dir -log true -lf $dir/polyglot.log" ;;
     *) echo "match: protocol must be xboard or uci, not $protocol" >&2; exit 2 ;;
 esac
-second="$opponent_path${opponent#"${opponent%% *}"}"
+# Without address-space randomisation: fairymax 5.0b reads out of bounds on some layouts and crashes
+# in about a third of its games otherwise (seen after its first move).
+second="setarch -R $opponent_path${opponent#"${opponent%% *}"}"
 
+# xboard keeps its settings in ~/.xboardrc: the match starts from its own, and no engine thinks on the
+# other's time.
+export HOME=$dir
 # Long shuffles are ended as draws, so that a game's length stays bounded.
 # Matches started together look for a free display from different numbers: xvfb-run -a alone can
 # hand the same one to both.
@@ -53,7 +58,7 @@ setsid timeout --kill-after=10 "$limit" xvfb-run -a -n $((100 + $$ % 5000)) -s "
     -mg "$games" -tc "$tc" -inc "$inc" -sgf "$dir/games.pgn" \
     -autoCallFlag true -testClaims true -popupExitMessage false -popupMoveErrors false \
     -adjudicateDrawMoves 200 -ruleMoves 50 -repeatsToDraw 3 -materialDraws true \
-    -debug -nameOfDebugFile "$dir/xboard.debug" >"$dir/xboard.out" 2>&1 &
+    -ponderNextMove false -debug -nameOfDebugFile "$dir/xboard.debug" >"$dir/xboard.out" 2>&1 &
 sid=$!
 wait "$sid"
 status=$?
