@@ -108,6 +108,20 @@ void StartUci(Session& e)
     e.WaitForLine("readyok", 10000);
 }
 
+// Node total and time of one quelm binary over the positions; "" is the one under test.
+SearchFigures QuelmTotal(const std::string& binary, int depth)
+{
+    Session q({}, binary);
+    StartUci(q);
+    SearchFigures total;
+    for (const char* fen : POSITIONS) {
+        SearchFigures f = UciSearch(q, fen, "go depth " + std::to_string(depth), 120000);
+        total.nodes += f.nodes;
+        total.ms += f.ms;
+    }
+    return total;
+}
+
 void NodesPerSecond(int depth)
 {
     std::printf("nodes per second over %zu positions: quelm at depth %d, the others 1 s a position\n",
@@ -115,14 +129,7 @@ void NodesPerSecond(int depth)
     std::printf("%-10s %14s %10s %12s\n", "engine", "nodes", "ms", "nps");
     double quelmRate = 0, togaRate = 0;
     {
-        Session q;
-        StartUci(q);
-        SearchFigures total;
-        for (const char* fen : POSITIONS) {
-            SearchFigures f = UciSearch(q, fen, "go depth " + std::to_string(depth), 120000);
-            total.nodes += f.nodes;
-            total.ms += f.ms;
-        }
+        const SearchFigures total = QuelmTotal("", depth);
         quelmRate = total.ms > 0 ? total.nodes * 1000.0 / double(total.ms) : 0;
         std::printf("%-10s %14lld %10lld %12.0f\n", "quelm", total.nodes, total.ms, quelmRate);
     }
@@ -190,20 +197,6 @@ void FixedTimeMoves(int searches)
     std::sort(ms.begin(), ms.end());
     std::printf("\n\"st 1\": from go to the move line over %zu searches: median %.1f ms, worst %.1f ms\n", ms.size(),
                 ms[ms.size() / 2], ms.back());
-}
-
-// Node total and rate of one quelm binary over the positions; "" is the one under test.
-SearchFigures QuelmTotal(const std::string& binary, int depth)
-{
-    Session q({}, binary);
-    StartUci(q);
-    SearchFigures total;
-    for (const char* fen : POSITIONS) {
-        SearchFigures f = UciSearch(q, fen, "go depth " + std::to_string(depth), 120000);
-        total.nodes += f.nodes;
-        total.ms += f.ms;
-    }
-    return total;
 }
 
 // This build beside another quelm binary (an earlier build), alternating runs, best rate of each:
