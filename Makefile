@@ -26,15 +26,19 @@ bench: deps
 	@bash scripts/bench.sh
 
 # Ten minutes a game bounds the run.
-match: release
+match: deps release
 	@bash tests/clients/match.sh build/release/quelm $(PROTOCOL) $(GAMES) $(TC) $(INC) "$(OPPONENT)" \
 	    $$(( $(GAMES) * 600 + 120 ))
 
 deps:
 	@bash scripts/deps.sh
 
-release: deps
-	@test -f build/release/CMakeCache.txt || cmake --preset release >/dev/null
+# The engine alone, with only what its build needs; a first configuration leaves the tests out, and
+# make test turns them on.
+release:
+	@bash scripts/deps.sh run
+	@test -f build/release/CMakeCache.txt || \
+	    cmake --preset release -DQUELM_TESTS=OFF -DQUELM_BENCHMARKS=OFF -DQUELM_CLIENT_TESTS=OFF >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target quelm
 
 clean:

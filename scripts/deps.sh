@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking Quelm need, if any is missing.
+# "deps.sh run": only what make run needs, the engine's build and the book it starts with.
 set -euo pipefail
 
-packages=(
-    make cmake ninja-build g++ g++-multilib  # the build, 64- and 32-bit
-    libgtest-dev                             # GoogleTest sources, built for each variant
-    libbenchmark-dev                         # Google Benchmark (release benchmarks)
-    clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
-    stockfish toga2                          # opponents and yardsticks in the benchmarks
-    xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
-    pgn-extract                              # its eco.pgn: test data and the book of make run
-    fairymax polyglot                        # an xboard opponent; the UCI adapter
-    g++-mingw-w64-x86-64-posix               # the Windows programs, 64- and 32-bit
-    g++-mingw-w64-i686-posix
-    wine wine64 wine32:i386                  # runs them, 64- and 32-bit
-)
+if [ "${1:-}" = run ]; then
+    packages=(
+        make cmake ninja-build g++  # the engine's build
+        pgn-extract                 # its eco.pgn, the book of make run
+    )
+else
+    packages=(
+        make cmake ninja-build g++ g++-multilib  # the build, 64- and 32-bit
+        libgtest-dev                             # GoogleTest sources, built for each variant
+        libbenchmark-dev                         # Google Benchmark (release benchmarks)
+        clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
+        stockfish toga2                          # opponents and yardsticks in the benchmarks
+        xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
+        pgn-extract                              # its eco.pgn: test data and the book of make run
+        fairymax polyglot                        # an xboard opponent; the UCI adapter
+        g++-mingw-w64-x86-64-posix               # the Windows programs, 64- and 32-bit
+        g++-mingw-w64-i686-posix
+        wine wine64 wine32:i386                  # runs them, 64- and 32-bit
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -264,3 +264,55 @@ Move PgnTextToMove(const char* text, size_t length, const Position& pos)
             return list.Move(i);
     return 0;
 }
+
+namespace {
+
+bool IsPieceLetter(char c) { return c != '\0' && strchr("KQRBN", c) != nullptr; }
+bool IsPromotionLetter(char c) { return c != '\0' && strchr("QRBNqrbn", c) != nullptr; }
+
+// Castling written with letters O or with zeros.
+bool IsCastlingText(const char* w, size_t n)
+{
+    return (n == 3 || n == 5) && (w[0] == 'O' || w[0] == '0') && w[1] == '-' && w[2] == w[0] &&
+        (n == 3 || (w[3] == '-' && w[4] == w[0]));
+}
+
+}  // namespace
+
+bool LooksLikeMoveText(const char* text)
+{
+    size_t n = strcspn(text, " ");
+    // A check or mate sign may follow any of the shapes.
+    while (n > 0 && (text[n - 1] == '+' || text[n - 1] == '#'))
+        n--;
+    const char* w = text;
+    if (n < 2)
+        return false;
+    if (IsCastlingText(w, n))
+        return true;
+    if (IsPieceLetter(w[0])) {
+        // Nf3, Nbd7, R1e2, Qh4e1, Bxc6: a target square, before it a capture sign, before that a
+        // file, a rank or a square.
+        const char* r = w + 1;
+        size_t k = n - 1;
+        if (k < 2 || !IsFile(r[k - 2]) || !IsRank(r[k - 1]))
+            return false;
+        k -= 2;
+        if (k > 0 && r[k - 1] == 'x')
+            k--;
+        return k == 0 || (k == 1 && (IsFile(r[0]) || IsRank(r[0]))) || (k == 2 && IsFile(r[0]) && IsRank(r[1]));
+    }
+    if (!IsFile(w[0]))
+        return false;
+    // Coordinates: e2e4, e7e8q.
+    if ((n == 4 || n == 5) && IsRank(w[1]) && IsFile(w[2]) && IsRank(w[3]))
+        return n == 4 || IsPromotionLetter(w[4]);
+    // Pawn moves: e4, exd5, e8=Q, e8Q, dxe8=Q.
+    size_t m = n;
+    if (m >= 3 && IsPromotionLetter(w[m - 1])) {
+        m--;
+        if (w[m - 1] == '=')
+            m--;
+    }
+    return (m == 2 && IsRank(w[1])) || (m == 4 && w[1] == 'x' && IsFile(w[2]) && IsRank(w[3]));
+}

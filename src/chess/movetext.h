@@ -11,6 +11,9 @@ Move TextToMove(const char* text, const Position& pos);
 // A PGN move: coordinate text or SAN (castling also with zeros), optionally followed by !, ?, + or #;
 // 0 when the text is anything else or no legal move of pos.
 Move PgnTextToMove(const char* text, size_t length, const Position& pos);
+// Whether the first word has the shape of a move, legal or not: coordinates (e2e4, e7e8q) or SAN
+// (e4, exd5, e8=Q, Nbd7, Qh4xe1, O-O and 0-0-0), with or without a check or mate sign.
+bool LooksLikeMoveText(const char* text);
 // Whether a move text from a test suite can mean move m: SAN with or without check, mate and
 // annotation signs, with any disambiguation (or too little), "0-0" for "O-O", "e8Q" or "e8=Q" for a
 // promotion; or coordinate notation. A promotion without a piece letter means a queen.

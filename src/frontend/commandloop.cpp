@@ -84,6 +84,11 @@ void CommandLoop()
             IllegalMove(line);
             continue;
         }
+        // A person at the console learns that the move was read, and refused.
+        if (!uciMode && !xboardMode && FindCommand(line) == nullptr && LooksLikeMoveText(line)) {
+            IllegalMove(line);
+            continue;
+        }
 
         if (!RunCommand(line))
             return;

@@ -26,7 +26,8 @@ namespace {
 
 // The built-in tables at start-up: 30.4 MB of main hash and 1.6 MB of pawn hash.
 constexpr int32_t HASH_OPTION_DEFAULT = 32;
-constexpr int32_t HASH_OPTION_MAX = 1024;
+// As much as "-hash" takes: the most whose entry count the table can hold.
+constexpr int32_t HASH_OPTION_MAX = MAX_HASH_MEGABYTES;
 
 void NoEffect(char*) {}
 
@@ -299,7 +300,17 @@ void SetBoard(char* line)
 void SetOption(char* line)
 {
     Words words(line);
-    if (words[2] == nullptr || words[4] == nullptr)
+    if (words[2] == nullptr)
+        return;
+    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0) {
+        // The name runs to "value" and may hold blanks.
+        std::string name = words[2];
+        for (int i = 3; i < words.Count() && strcmp(words[i], "value") != 0; i++)
+            name = name + " " + words[i];
+        OutF("info string unknown option %s\n", name.c_str());
+        return;
+    }
+    if (words[4] == nullptr)
         return;
     int32_t value;
     if (strcmp(words[2], "MultiPV") == 0) {
@@ -374,12 +385,16 @@ struct SearchUse {
     int minLength;
 };
 
+void Help(char* line);
+
 struct Command {
     const char* name;
     int minLength;
     // At rest, in the command loop; nullptr for a line that means something only during a search.
     void (*run)(char* line);
     SearchUse during[SEARCH_COLUMNS];
+    // One line for "help"; nullptr for a protocol line that is not listed.
+    const char* help;
 };
 
 constexpr SearchUse NONE = {nullptr, 0};
@@ -395,56 +410,63 @@ constexpr SearchUse RESTART = {AnalyseAfter, 0};
 // Tried in this order; the order and the minimum lengths decide what each abbreviation means. The
 // columns say what a line does while thinking, analysing, running a suite and counting perft.
 const Command commandTable[] = {
-    {"?", 1, NoEffect, {MOVE, NONE, NONE, NONE}},
-    {"accepted", 8, NoEffect, {LATER, NONE, NONE, NONE}},
-    {"analyze", 2, AnalyzeCommand, {NONE, NONE, NONE, NONE}},
-    {"attacks", 1, Attacks, {NONE, NONE, NONE, NONE}},
-    {"board", 1, Board, {NOW, NOW, NOW, NONE}},
-    {"bk", 2, Bk, {NONE, NONE, NONE, NONE}},
-    {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE}},
-    {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}},
-    {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}},
-    {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}},
-    {"eval", 1, Eval, {NONE, NONE, NONE, NONE}},
-    {"fen", 3, Fen, {NONE, NONE, NONE, NONE}},
-    {"force", 5, Force, {ABORT_KEEP, NONE, NONE, NONE}},
-    {"go", 2, Go, {LATER, NONE, NONE, NONE}},
-    {"hard", 4, NoEffect, {LATER, NONE, NONE, NONE}},
-    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE}},
-    {"list", 1, List, {NONE, NONE, NONE, NONE}},
-    {"level", 5, Level, {LATER, NONE, NONE, NONE}},
-    {"load", 2, Load, {NONE, NONE, NONE, NONE}},
-    {"mirror", 2, MirrorCommand, {NONE, NONE, NONE, NONE}},
-    {"mt", 2, MirrorTestCommand, {NONE, NONE, NONE, NONE}},
-    {"name", 4, NoEffect, {LATER, NONE, NONE, NONE}},
+    {"?", 1, NoEffect, {MOVE, NONE, NONE, NONE}, "move now, while the engine thinks"},
+    {"accepted", 8, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the front end accepted a feature"},
+    {"analyze", 2, AnalyzeCommand, {NONE, NONE, NONE, NONE}, "analyse the position, a line a depth, until exit"},
+    {"attacks", 1, Attacks, {NONE, NONE, NONE, NONE}, "show the squares each side attacks"},
+    {"board", 1, Board, {NOW, NOW, NOW, NONE}, "show the board"},
+    {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
+    {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
+        "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
+    {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent is a program"},
+    {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
+    {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
+    {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},
+    {"force", 5, Force, {ABORT_KEEP, NONE, NONE, NONE}, "make the moves typed without answering them"},
+    {"go", 2, Go, {LATER, NONE, NONE, NONE},
+        "play a move now; UCI: go [wtime|btime|winc|binc MS] [depth N] [nodes N] [movetime MS] [infinite]"},
+    {"hard", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: thinking on the opponent's time (not done)"},
+    {"help", 1, Help, {NONE, NONE, NONE, NONE}, "help [COMMAND]: the commands, or one of them"},
+    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE}, "UCI: answered by readyok"},
+    {"list", 1, List, {NONE, NONE, NONE, NONE}, "list the legal moves"},
+    {"level", 5, Level, {LATER, NONE, NONE, NONE},
+        "level MOVES MINUTES INCREMENT: xboard's clock (the increment counts)"},
+    {"load", 2, Load, {NONE, NONE, NONE, NONE}, "load FILE [LINE]: the position of a line of an EPD file"},
+    {"mirror", 2, MirrorCommand, {NONE, NONE, NONE, NONE}, "mirror the position, colours reversed"},
+    {"mt", 2, MirrorTestCommand, {NONE, NONE, NONE, NONE},
+        "mt FILE: mirror test of the evaluation over a file of FEN lines"},
+    {"name", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent's name"},
     // "new" during analysis goes on analysing the new game; in a suite it ends the run.
-    {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}},
-    {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE}},
-    {"ping", 4, Ping, {LATER, NOW, NONE, NONE}},
-    {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}},
-    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE}},
-    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE}},
-    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE}},
-    {"random", 6, NoEffect, {NONE, NONE, NONE, NONE}},
+    {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}, "a new game from the start position"},
+    {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
+        "perft DEPTH: count the leaves of the move tree, move by move"},
+    {"ping", 4, Ping, {LATER, NOW, NONE, NONE}, "ping N: answered by pong N"},
+    {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}, "UCI: position startpos | fen FEN [moves M1 M2 ...]"},
+    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: show the thinking"},
+    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE}, "xboard: the protocol version"},
+    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE}, "end the program"},
+    {"random", 6, NoEffect, {NONE, NONE, NONE, NONE}, "xboard: play with chance (not done)"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
-    {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}},
-    {"rep", 3, Rep, {NONE, NONE, NONE, NONE}},
-    {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}},
-    {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}},
-    {"st", 2, St, {LATER, NONE, NONE, NONE}},
+    {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
+    {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
+    {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
+    {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name Hash|MultiPV value N"},
+    {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
-    {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}},
-    {"test", 1, NoEffect, {NONE, NONE, NONE, NONE}},
-    {"time", 2, Time, {LATER, NONE, NONE, NONE}},
-    {"uci", 3, Uci, {NONE, NONE, NONE, NONE}},
-    {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}},
-    {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}},
-    {"sd", 2, Sd, {LATER, NONE, NONE, NONE}},
+    {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}, "UCI: move now, while the engine thinks"},
+    {"test", 1, NoEffect, {NONE, NONE, NONE, NONE}, "does nothing"},
+    {"time", 2, Time, {LATER, NONE, NONE, NONE}, "time CENTISECONDS: xboard, the engine's clock"},
+    {"uci", 3, Uci, {NONE, NONE, NONE, NONE}, "speak UCI"},
+    {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}, "take back one move"},
+    {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}, "speak the xboard protocol"},
+    {"sd", 2, Sd, {LATER, NONE, NONE, NONE}, "sd DEPTH: the deepest iteration of every search"},
     // Lines that mean something only during a search; at rest they are unknown commands.
-    {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}}},
-    {"otim", 4, nullptr, {LATER, NONE, NONE, NONE}},
-    {"ucinewgame", 10, nullptr, {LATER, NONE, NONE, NONE}},
+    {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}},
+        "leave analysis or a test suite, stop perft (while they run)"},
+    {"otim", 4, nullptr, {LATER, NONE, NONE, NONE}, nullptr},
+    {"ucinewgame", 10, nullptr, {LATER, NONE, NONE, NONE}, nullptr},
 };
 
 const Command* Find(const char* line)
@@ -455,7 +477,38 @@ const Command* Find(const char* line)
     return nullptr;
 }
 
+void PrintHelpLine(const Command& c)
+{
+    const std::string shortest(c.name, size_t(c.minLength));
+    OutF("  %-10s %-10s %s\n", c.name, ("[" + shortest + "]").c_str(), c.help);
+}
+
+// "help": every listed command with its shortest abbreviation; "help WORD": the command WORD selects.
+void Help(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr) {
+        for (const Command& c : commandTable)
+            if (c.help != nullptr && MatchCommand(words[1], c.name, c.minLength)) {
+                PrintHelpLine(c);
+                return;
+            }
+        OutF("help: no command %s\n", words[1]);
+        return;
+    }
+    PrintCommandList();
+}
+
 }  // namespace
+
+void PrintCommandList()
+{
+    Out("Type a move (e2e4, e4, Nf3, O-O) or a command; a command may be shortened down to the letters\n"
+        "in brackets.\n");
+    for (const Command& c : commandTable)
+        if (c.help != nullptr)
+            PrintHelpLine(c);
+}
 
 const char* FindCommand(const char* line)
 {

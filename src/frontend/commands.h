@@ -18,6 +18,9 @@ void CommandLoop();
 // Runs the first table entry whose name the line's first word abbreviates; false when it ends the loop.
 bool RunCommand(char* line);
 
+// The commands of the table, a line each with the shortest abbreviation: what "help" prints.
+void PrintCommandList();
+
 // Name of the table entry the line selects, or nullptr when none does.
 const char* FindCommand(const char* line);
 

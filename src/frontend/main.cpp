@@ -12,8 +12,28 @@
 #include "search/hash.h"
 #include "search/search.h"
 
+namespace {
+
+void PrintUsage()
+{
+    Out("Usage: quelm [-log] [-hash N]\n"
+        "  -log        append everything read and written to quelm.log in the current directory\n"
+        "  -hash N     size the hash tables for N megabytes\n"
+        "  -h, --help  this text\n"
+        "Quelm reads moves and commands from standard input: from a chess front end (xboard or UCI) or typed\n"
+        "at the terminal.\n\n");
+    PrintCommandList();
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
+            PrintUsage();
+            return 0;
+        }
     // "-hash" takes the next argument whatever it is, so "-hash -log" both reads 0 and opens the log.
     int32_t hashMegabytes = 0;
     for (int i = 1; i < argc; i++) {
@@ -49,6 +69,9 @@ int main(int argc, char** argv)
     SetRandomSeed(uint32_t(seed));
     Out("\n");
 
+    // A person at a terminal learns where to start; a front end gets nothing it does not expect.
+    if (!pipeInput)
+        Out("Type help for the commands, quit to end.\n");
     gamePosition.SetInitial();
     CommandLoop();
 

@@ -34,14 +34,35 @@ void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
         Out("bestmove 0000\n");
 }
 
+namespace {
+
+// The result of a position without a legal move.
+const char* NoMoveClaim(const Position& game)
+{
+    if (game.m_checkers == 0)
+        return "1/2-1/2 {Draw: stalemate}";
+    return game.m_side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
+}
+
+// After the engine's own move: the claim a move of the opponent's into the same position gets.
+void ClaimGameEnd(const Position& game)
+{
+    MoveList legal;
+    GenAllMoves(game, legal);
+    if (legal.count == 0)
+        OutF("%s\n", NoMoveClaim(game));
+    else if (IsMaterialDraw(game))
+        Out("1/2-1/2 {Draw: material}\n");
+}
+
+}  // namespace
+
 void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
 {
     MoveList legal;
     GenAllMoves(game, legal);
     if (legal.count == 0) {
-        const char* claim = game.m_checkers == 0 ? "1/2-1/2 {Draw: stalemate}"
-            : game.m_side == BLACK               ? "1-0 {White mates}"
-                                                 : "0-1 {Black mates}";
+        const char* claim = NoMoveClaim(game);
         // A UCI front end waits for a best move whatever the position: it gets the null move.
         if (!uciMode) {
             OutF("%s\n", claim);
@@ -95,4 +116,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         Highlight(false);
     }
     MakeGameMove(game, move);
+    // A UCI front end judges the game itself.
+    if (!uciMode)
+        ClaimGameEnd(game);
 }
