@@ -44,14 +44,15 @@ const char* NoMoveClaim(const Position& game)
     return game.m_side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
 }
 
-// After the engine's own move: the claim a move of the opponent's into the same position gets.
-void ClaimGameEnd(const Position& game)
+// After the engine's own move: the claim a move of the opponent's into the same position gets, when
+// the move ended the game (a material draw that stood before was claimed then).
+void ClaimGameEnd(const Position& game, bool drawnBefore)
 {
     MoveList legal;
     GenAllMoves(game, legal);
     if (legal.count == 0)
         OutF("%s\n", NoMoveClaim(game));
-    else if (IsMaterialDraw(game))
+    else if (IsMaterialDraw(game) && !drawnBefore)
         Out("1/2-1/2 {Draw: material}\n");
 }
 
@@ -72,7 +73,8 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         AnswerNullMove(worker, limits);
         return;
     }
-    if (IsMaterialDraw(game))
+    const bool drawn = IsMaterialDraw(game);
+    if (drawn)
         Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
@@ -118,5 +120,5 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     MakeGameMove(game, move);
     // A UCI front end judges the game itself.
     if (!uciMode)
-        ClaimGameEnd(game);
+        ClaimGameEnd(game, drawn);
 }

@@ -447,6 +447,9 @@ std::string AfterStartup(const std::string& out)
     end++;
     if (end < out.size() && out[end] == '\n')
         end++;
+    // A console's start-up ends with a hint for newcomers.
+    if (out.compare(end, CONSOLE_HINT.size(), CONSOLE_HINT) == 0)
+        end += CONSOLE_HINT.size();
     return out.substr(end);
 }
 

@@ -37,7 +37,10 @@ std::string QuelmBinary();
 // A path below tests/data.
 std::string TestData(const std::string& relative);
 
-// The text after the start-up block (after the seed line and the empty line that follows it).
+// The last line of start-up on a console.
+inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end.\n";
+// The text after the start-up block (after the seed line, the empty line that follows it and, on a
+// console, the hint).
 std::string AfterStartup(const std::string& out);
 // The same text with every seed number replaced by N.
 std::string MaskSeed(const std::string& out);

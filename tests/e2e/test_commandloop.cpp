@@ -72,7 +72,7 @@ TEST(CommandLoop, ProtocolAnswers)
         {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n"},
         {"uci\n",
             "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
-            "option name Hash type spin default 32 min 1 max 1024\n"
+            "option name Hash type spin default 32 min 1 max 51738\n"
             "option name MultiPV type spin default 1 min 1 max 128\nuciok\n"},
         {"isready\n", "readyok\n"},
         {"ping 42\n", "pong 42\n"},
@@ -89,8 +89,8 @@ TEST(CommandLoop, HashOptionOnTheConsole)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"setoption name Hash value 64\n", SIZES_64},
-        {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 1024, not 0: unchanged\n"},
-        {"setoption name hash value 64\n", ""},
+        {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
+        {"setoption name hash value 64\n", "info string unknown option hash\n"},
         {"setoption name Hash value\n", ""},
     };
     for (const auto& [input, answer] : cases)

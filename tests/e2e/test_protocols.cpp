@@ -96,13 +96,13 @@ TEST(Uci, PositionOf900Plies)
 TEST(Uci, OptionValuesOutsideTheirRangeAreRefused)
 {
     auto refused = [](const std::string& name, const std::string& value) {
-        const std::string range = name == "Hash" ? "1 to 1024" : "1 to 128";
+        const std::string range = name == "Hash" ? "1 to 51738" : "1 to 128";
         return "info string " + name + " must be a whole number from " + range + ", not " + value + ": unchanged\n";
     };
     RunCases({
         {"setoption name Hash value 1\nsetoption name Hash value 1024\nsetoption name MultiPV value 128\n", ""},
         {"setoption name Hash value 0\n", refused("Hash", "0")},
-        {"setoption name Hash value 1025\n", refused("Hash", "1025")},
+        {"setoption name Hash value 51739\n", refused("Hash", "51739")},
         {"setoption name Hash value -5\n", refused("Hash", "-5")},
         {"setoption name Hash value 64MB\n", refused("Hash", "64MB")},
         {"setoption name Hash value 99999999999\n", refused("Hash", "99999999999")},

@@ -30,7 +30,8 @@ TEST(StartUp, OnAConsole)
     RunResult r = RunPty("quit\n");
     ExpectCleanExit(r);
     EXPECT_EQ(MaskSeed(r.out),
-        std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + NO_BOOK_ON_A_CONSOLE + "seed = N\n\nWhite(1): ");
+        std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + NO_BOOK_ON_A_CONSOLE + "seed = N\n\n" + CONSOLE_HINT +
+            "White(1): ");
     ExpectSeedIsNow(r.out);
 }
 
@@ -69,7 +70,7 @@ TEST(StartUp, CommandLineOptions)
         ExpectCleanExit(r);
         EXPECT_EQ(MaskSeed(r.out),
             std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + c.sizes + NO_BOOK_ON_A_CONSOLE +
-                "seed = N\n\nWhite(1): readyok\nWhite(1): ");
+                "seed = N\n\n" + CONSOLE_HINT + "White(1): readyok\nWhite(1): ");
     }
 }
 
@@ -96,7 +97,7 @@ TEST(StartUp, HashTooLargeForMemory)
     EXPECT_EQ(MaskSeed(r.out),
         std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES +
             "resize hash:\nhash: not enough memory for 4000 MB, tables unchanged\n" + NO_BOOK_ON_A_CONSOLE +
-            "seed = N\n\nWhite(1): readyok\nWhite(1): ");
+            "seed = N\n\n" + CONSOLE_HINT + "White(1): readyok\nWhite(1): ");
 #endif
 }
 
@@ -131,7 +132,7 @@ TEST(Log, TranscriptOfAConsoleRunHasNoEscapes)
     o.terminal = true;
     ExpectCleanExit(RunQuelm(o));
     EXPECT_EQ(dir.Read("quelm.log"),
-        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + NO_BOOK_ON_A_CONSOLE + "\n" + "White(1): isready\n" + "readyok\n" +
+        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + NO_BOOK_ON_A_CONSOLE + "\n" + CONSOLE_HINT + "White(1): isready\n" + "readyok\n" +
             "White(1): quit\n");
 }
 
