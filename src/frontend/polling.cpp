@@ -11,6 +11,7 @@
 #include "io/input.h"
 #include "io/output.h"
 
+// A marker: RunDuringSearch runs the row's own command in its place.
 void RunAtOnce(SearchWorker&, char*) {}
 
 void StopWithMove(SearchWorker& worker, char*) { worker.Stop(StopMove); }
@@ -57,6 +58,7 @@ void AnalyseAfter(SearchWorker& worker, char* line) { Restart(worker, {line, "an
 
 void AnalyseOneBack(SearchWorker& worker, char*) { Restart(worker, {"undo", "analyze"}); }
 
+// Perft has no search object: finding the line in its column is what ends the count.
 void EndCount(SearchWorker&, char*) {}
 
 namespace {
