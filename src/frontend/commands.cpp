@@ -18,6 +18,7 @@
 #include "io/output.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "tools/bench.h"
 #include "tools/diagnostics.h"
 #include "tools/epd.h"
 #include "tools/perft.h"
@@ -36,6 +37,8 @@ void AnalyzeCommand(char*) { Analyze(Worker(), gamePosition); }
 void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
+
+void BenchCommand(char*) { Bench(); }
 
 // A depth limit as the search can take it: 1 to the deepest iteration.
 int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
@@ -415,6 +418,8 @@ const Command commandTable[] = {
     {"analyze", 2, AnalyzeCommand, {NONE, NONE, NONE, NONE}, "analyse the position, a line a depth, until exit"},
     {"attacks", 1, Attacks, {NONE, NONE, NONE, NONE}, "show the squares each side attacks"},
     {"board", 1, Board, {NOW, NOW, NOW, NONE}, "show the board"},
+    {"bench", 5, BenchCommand, {NONE, NONE, NONE, NONE},
+        "the search's signature: nodes of a fixed set of positions to a fixed depth, and the rate"},
     {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},

@@ -11,14 +11,16 @@
 #include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "tools/bench.h"
 
 namespace {
 
 void PrintUsage()
 {
-    Out("Usage: quelm [-log] [-hash N]\n"
+    Out("Usage: quelm [-log] [-hash N] [bench] [-h]\n"
         "  -log        append everything read and written to quelm.log in the current directory\n"
         "  -hash N     size the hash tables for N megabytes\n"
+        "  bench       search a fixed set of positions and print the node total and rate, then end\n"
         "  -h, --help  this text\n"
         "Quelm reads moves and commands from standard input: from a chess front end (xboard or UCI) or typed\n"
         "at the terminal.\n\n");
@@ -29,11 +31,19 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; i++)
+    for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
             PrintUsage();
             return 0;
         }
+        // "quelm bench", as engines have it: the signature of the search, and nothing else.
+        if (strcmp(argv[i], "bench") == 0) {
+            InitTables();
+            InitHashKeys();
+            Bench();
+            return 0;
+        }
+    }
     // "-hash" takes the next argument whatever it is, so "-hash -log" both reads 0 and opens the log.
     int32_t hashMegabytes = 0;
     for (int i = 1; i < argc; i++) {

@@ -80,4 +80,23 @@ TEST(SearchCommands, MoveAnswered)
     }
 }
 
+// The signature of the search: every build counts the same nodes, from the command line and from the
+// console command alike, whatever the hash size.
+TEST(SearchCommands, BenchSignature)
+{
+    constexpr const char* SIGNATURE = "Nodes searched: 2699395\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"bench"}, {"-hash", "4", "bench"}}) {
+        RunOptions o;
+        o.args = args;
+        o.closeInput = false;  // nothing is read
+        o.timeoutMs = 300000;
+        const RunResult r = RunQuelm(o);
+        ExpectCleanExit(r);
+        EXPECT_EQ(r.out.rfind(std::string("bench: 12 positions to depth 7\n") + SIGNATURE + "Nodes/second: ", 0), 0u)
+            << r.out;
+    }
+    const std::string reply = Reply("bench\n");
+    EXPECT_NE(reply.find(SIGNATURE), std::string::npos) << reply;
+}
+
 }  // namespace

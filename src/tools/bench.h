@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// The "bench" command: fixed positions searched to a fixed depth, each with empty tables of the
+// built-in size whatever "-hash" says, without a clock and without reading input. The node total
+// is the signature of the search: the same in every build, changed only by a change of the search.
+struct BenchResult {
+    int64_t nodes;
+    int64_t milliseconds;
+};
+BenchResult RunBench();
+// Runs it and prints the positions, the node total and the rate.
+void Bench();
