@@ -33,7 +33,12 @@ variant() {
         return
     fi
     echo "=== $preset: tests"
-    ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset-test.log"
+    # Under wine a test fails now and then for wine's own reasons (its server has been seen to kill a
+    # program with signal 9 as it exits, in one run of four): such a test gets a second run there, and
+    # fails only when that fails too.
+    local repeat=()
+    [[ $preset == windows* ]] && repeat=(--repeat until-pass:2)
+    ctest --preset "$preset" -j "$jobs" "${repeat[@]}" 2>&1 | tee "$logs/$preset-test.log"
     local summary
     summary=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$logs/$preset-test.log" | tail -n 1)
     if [ -z "$summary" ]; then
