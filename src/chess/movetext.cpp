@@ -270,6 +270,13 @@ namespace {
 bool IsPieceLetter(char c) { return c != '\0' && strchr("KQRBN", c) != nullptr; }
 bool IsPromotionLetter(char c) { return c != '\0' && strchr("QRBNqrbn", c) != nullptr; }
 
+// Coordinates: e2e4, e7e8q.
+bool IsCoordinateText(const char* w, size_t n)
+{
+    return (n == 4 || n == 5) && IsFile(w[0]) && IsRank(w[1]) && IsFile(w[2]) && IsRank(w[3]) &&
+        (n == 4 || strchr("qrbnQRBN", w[4]) != nullptr);
+}
+
 // Castling written with letters O or with zeros.
 bool IsCastlingText(const char* w, size_t n)
 {
@@ -278,6 +285,8 @@ bool IsCastlingText(const char* w, size_t n)
 }
 
 }  // namespace
+
+bool LooksLikeMove(const char* line) { return IsCoordinateText(line, strcspn(line, " ")); }
 
 bool LooksLikeMoveText(const char* text)
 {
@@ -302,11 +311,10 @@ bool LooksLikeMoveText(const char* text)
             k--;
         return k == 0 || (k == 1 && (IsFile(r[0]) || IsRank(r[0]))) || (k == 2 && IsFile(r[0]) && IsRank(r[1]));
     }
+    if (IsCoordinateText(w, n))
+        return true;
     if (!IsFile(w[0]))
         return false;
-    // Coordinates: e2e4, e7e8q.
-    if ((n == 4 || n == 5) && IsRank(w[1]) && IsFile(w[2]) && IsRank(w[3]))
-        return n == 4 || IsPromotionLetter(w[4]);
     // Pawn moves: e4, exd5, e8=Q, e8Q, dxe8=Q.
     size_t m = n;
     if (m >= 3 && IsPromotionLetter(w[m - 1])) {

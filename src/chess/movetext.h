@@ -11,6 +11,8 @@ Move TextToMove(const char* text, const Position& pos);
 // A PGN move: coordinate text or SAN (castling also with zeros), optionally followed by !, ?, + or #;
 // 0 when the text is anything else or no legal move of pos.
 Move PgnTextToMove(const char* text, size_t length, const Position& pos);
+// Whether the first word of a line has the shape of a coordinate move (e2e4, e7e8q).
+bool LooksLikeMove(const char* line);
 // Whether the first word has the shape of a move, legal or not: coordinates (e2e4, e7e8q) or SAN
 // (e4, exd5, e8=Q, Nbd7, Qh4xe1, O-O and 0-0-0), with or without a check or mate sign.
 bool LooksLikeMoveText(const char* text);

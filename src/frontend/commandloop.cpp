@@ -13,17 +13,6 @@ bool gamePlayable = true;
 CommandQueue commandQueue;
 bool quitRequested = false;
 
-bool LooksLikeMove(const char* line)
-{
-    const size_t length = strcspn(line, " ");
-    if (length != 4 && length != 5)
-        return false;
-    for (int i = 0; i < 4; i += 2)
-        if (line[i] < 'a' || line[i] > 'h' || line[i + 1] < '1' || line[i + 1] > '8')
-            return false;
-    return length == 4 || strchr("qrbnQRBN", line[4]) != nullptr;
-}
-
 bool RefuseUnplayable(const SearchLimits& limits)
 {
     if (gamePlayable)

@@ -382,10 +382,12 @@ void Xboard(char*)
     Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
 }
 
-// What a line does during one kind of search; minLength 0 takes the command's own.
+// What a line does during one kind of search: the action, or the row's own command run at once (the
+// search goes on); nothing when neither is set. minLength 0 takes the command's own.
 struct SearchUse {
     SearchLineAction action;
     int minLength;
+    bool runCommand = false;
 };
 
 void Help(char* line);
@@ -400,8 +402,8 @@ struct Command {
     const char* help;
 };
 
-constexpr SearchUse NONE = {nullptr, 0};
-constexpr SearchUse NOW = {RunAtOnce, 0};
+constexpr SearchUse NONE = {nullptr, 0, false};
+constexpr SearchUse NOW = {nullptr, 0, true};
 constexpr SearchUse MOVE = {StopWithMove, 0};
 constexpr SearchUse ABORT = {AbortSearch, 0};
 constexpr SearchUse ABORT_KEEP = {AbortAndKeep, 0};
@@ -525,9 +527,10 @@ bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
 {
     for (const Command& c : commandTable) {
         const SearchUse& use = c.during[column];
-        if (use.action == nullptr || !MatchCommand(line, c.name, use.minLength != 0 ? use.minLength : c.minLength))
+        if ((use.action == nullptr && !use.runCommand) ||
+            !MatchCommand(line, c.name, use.minLength != 0 ? use.minLength : c.minLength))
             continue;
-        if (use.action == RunAtOnce)
+        if (use.runCommand)
             c.run(line);
         else if (worker != nullptr)
             use.action(*worker, line);

@@ -26,8 +26,6 @@ extern Engine engine;
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
 
-// Whether the first word of a line has the shape of a coordinate move (e2e4, e7e8q).
-bool LooksLikeMove(const char* line);
 // Answers a request to search or move on an unplayable game position; true when it did. A UCI
 // front end gets "bestmove 0000", after "go infinite" once it sends "stop".
 bool RefuseUnplayable(const SearchLimits& limits);

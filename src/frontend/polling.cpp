@@ -11,9 +11,6 @@
 #include "io/input.h"
 #include "io/output.h"
 
-// A marker: RunDuringSearch runs the row's own command in its place.
-void RunAtOnce(SearchWorker&, char*) {}
-
 void StopWithMove(SearchWorker& worker, char*) { worker.Stop(StopMove); }
 
 void AbortSearch(SearchWorker& worker, char*) { worker.Stop(StopAbort); }

@@ -19,8 +19,6 @@ void AwaitAnalysisInput(SearchWorker& worker);
 bool PerftStopRequested();
 
 // What lines do during a search, as the command table names them.
-// Runs the table entry's own command at once; the search goes on.
-void RunAtOnce(SearchWorker& worker, char* line);
 // The engine plays its best move at once.
 void StopWithMove(SearchWorker& worker, char* line);
 // The search ends without a move.

@@ -17,9 +17,11 @@ void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
     OutF("%.2lf MB\n", double(pawnTable.count) * PAWN_ENTRY_BYTES / 1048576.0);
 }
 
+}  // namespace
+
 // Both new tables are had before the old ones go, so a failure leaves the engine as it was.
 // calloc hands out fresh zero pages, which keeps large tables cheap until the search touches them.
-bool AllocateTables(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
+bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
 {
     auto* entries = static_cast<HashEntry*>(calloc(size_t(mainCount), sizeof(HashEntry)));
     auto* pawns = static_cast<PawnEntry*>(calloc(size_t(pawnCount), sizeof(PawnEntry)));
@@ -39,7 +41,13 @@ bool AllocateTables(TransTable& transTable, PawnTable& pawnTable, int32_t mainCo
     return true;
 }
 
-}  // namespace
+void FreeHash(TransTable& table, PawnTable& pawns)
+{
+    free(table.entries);
+    free(pawns.entries);
+    table = TransTable {};
+    pawns = PawnTable {};
+}
 
 int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 1048576.0 / HASH_ENTRY_BYTES); }
 
@@ -47,9 +55,9 @@ int64_t PawnEntriesFor(int32_t megabytes) { return int64_t((megabytes * 0.05) * 
 
 void InitHash(TransTable& table, PawnTable& pawns)
 {
-    if (!AllocateTables(table, pawns, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES)) {
+    if (!AllocateHash(table, pawns, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES)) {
         Out("hash: not enough memory for the built-in tables, using 1 MB\n");
-        if (!AllocateTables(table, pawns, int32_t(MainEntriesFor(1)), int32_t(PawnEntriesFor(1)))) {
+        if (!AllocateHash(table, pawns, int32_t(MainEntriesFor(1)), int32_t(PawnEntriesFor(1)))) {
             Out("hash: not enough memory for 1 MB\n");
             exit(1);
         }
@@ -67,7 +75,7 @@ void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes)
         OutF("hash: %d MB is above the maximum of %d MB, tables unchanged\n", megabytes, MAX_HASH_MEGABYTES);
         return;
     }
-    if (!AllocateTables(table, pawns, int32_t(MainEntriesFor(megabytes)), int32_t(PawnEntriesFor(megabytes)))) {
+    if (!AllocateHash(table, pawns, int32_t(MainEntriesFor(megabytes)), int32_t(PawnEntriesFor(megabytes)))) {
         OutF("hash: not enough memory for %d MB, tables unchanged\n", megabytes);
         return;
     }

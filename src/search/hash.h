@@ -29,6 +29,12 @@ void InitHash(TransTable& table, PawnTable& pawns);
 // Re-allocates both tables for a budget in megabytes; a refused size leaves both as they were.
 void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes);
 
+// Both tables with these entry counts, empty, without a word; false, with both as they were, when
+// memory is short.
+bool AllocateHash(TransTable& table, PawnTable& pawns, int32_t mainCount, int32_t pawnCount);
+// Frees both tables.
+void FreeHash(TransTable& table, PawnTable& pawns);
+
 // Largest budget whose main entry count still fits the signed 32-bit count.
 constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.

@@ -26,7 +26,7 @@ int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTim
 
 void SearchWorker::CheckInput()
 {
-    // Unit tests search without hooks: no limits and no input.
+    // A search without hooks (unit tests, bench) has no limits and reads no input.
     if (hooks == nullptr)
         return;
     // A first iteration can run for minutes where checks are extended line after line, so the engine's
@@ -82,17 +82,15 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
             iterDepth--;
         }
         const Iteration iteration = {d, s, mark};
-        if (rules.judge != nullptr) {
-            const Verdict verdict = rules.judge->Judge(*this, iteration);
-            if (verdict.highlight)
-                Highlight(true);
-            if (hooks != nullptr)
-                hooks->IterationDone(*this, iteration);
-            Highlight(false);
-            end = end || verdict.last;
-        } else if (hooks != nullptr) {
+        const Verdict verdict = rules.judge != nullptr ? rules.judge->Judge(*this, iteration) : Verdict {false, false};
+        if (verdict.highlight)
+            Highlight(true);
+        if (hooks != nullptr)
             hooks->IterationDone(*this, iteration);
-        }
+        // A judged line ends in the normal colour whether it was highlighted or not.
+        if (rules.judge != nullptr)
+            Highlight(false);
+        end = end || verdict.last;
         if (rules.playing && iterDepth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         iterDepth++;

@@ -34,31 +34,12 @@ const char* const BENCH_POSITIONS[] = {
 struct BenchTables {
     TransTable transTable;
     PawnTable pawnTable;
+    bool usable;
 
-    BenchTables()
-    {
-        transTable.entries = static_cast<HashEntry*>(calloc(size_t(DEFAULT_HASH_ENTRIES), sizeof(HashEntry)));
-        transTable.entryCount = DEFAULT_HASH_ENTRIES;
-        pawnTable.entries = static_cast<PawnEntry*>(calloc(size_t(DEFAULT_PAWN_ENTRIES), sizeof(PawnEntry)));
-        pawnTable.count = DEFAULT_PAWN_ENTRIES;
-    }
-    ~BenchTables()
-    {
-        free(transTable.entries);
-        free(pawnTable.entries);
-    }
+    BenchTables() { usable = AllocateHash(transTable, pawnTable, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES); }
+    ~BenchTables() { FreeHash(transTable, pawnTable); }
     BenchTables(const BenchTables&) = delete;
     BenchTables& operator=(const BenchTables&) = delete;
-    bool Usable() const { return transTable.entries != nullptr && pawnTable.entries != nullptr; }
-    // As the sizing leaves a new table: every slot empty, slot 0 of the pawn table keyed 1.
-    void Clear()
-    {
-        ClearHash(transTable);
-        transTable.hashAge = 0;
-        for (int32_t i = 0; i < pawnTable.count; i++)
-            pawnTable.entries[i] = PawnEntry {};
-        pawnTable.entries[0].key = 1;
-    }
 };
 
 }  // namespace
@@ -67,7 +48,7 @@ BenchResult RunBench()
 {
     BenchResult result = {0, 0};
     auto tables = std::make_unique<BenchTables>();
-    if (!tables->Usable()) {
+    if (!tables->usable) {
         Out("bench: not enough memory for the tables\n");
         return result;
     }
@@ -81,7 +62,9 @@ BenchResult RunBench()
     const int64_t start = PlatformMilliseconds();
     for (const char* fen : BENCH_POSITIONS) {
         pos->SetFEN(fen);
-        tables->Clear();
+        // Each position from an empty transposition table, as a new game has it.
+        ClearHash(tables->transTable);
+        tables->transTable.hashAge = 0;
         worker->Begin(ModeThink, limits, *pos);
         worker->Deepen(rules);
         result.nodes += worker->NodeCount();

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -23,11 +22,7 @@ struct StartUpTables {
         EnsureChessTables();
         CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
-    ~StartUpTables()
-    {
-        std::free(transTable.entries);
-        std::free(pawnTable.entries);
-    }
+    ~StartUpTables() { FreeHash(transTable, pawnTable); }
     StartUpTables(const StartUpTables&) = delete;
     StartUpTables& operator=(const StartUpTables&) = delete;
 };
