@@ -23,6 +23,9 @@ struct Engine {
 };
 extern Engine engine;
 
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
+void ClearTables();
+
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
 

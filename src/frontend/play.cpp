@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "book/probe.h"
@@ -6,6 +7,7 @@
 #include "frontend/polling.h"
 #include "frontend/thinking.h"
 #include "io/output.h"
+#include "search/hash.h"
 
 namespace {
 
@@ -14,6 +16,19 @@ FrontEndHooks hooks;
 }  // namespace
 
 Engine engine;
+
+void ClearTables()
+{
+    // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
+    // store replaces it, so only this gives the next search the tree a fresh engine's would have.
+    TransTable& table = engine.transTable;
+    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
+    table.hashAge = 0;
+    // Slot 0 keyed 1, so that it does not pass for the pawn key 0.
+    PawnTable& pawns = engine.pawnTable;
+    memset(static_cast<void*>(pawns.entries), 0, size_t(pawns.count) * sizeof(PawnEntry));
+    pawns.entries[0].key = 1;
+}
 
 SearchWorker& Worker()
 {
@@ -86,7 +101,9 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     if (!limits.infinite)
         move = BookProbe(worker.root, bookText);
     if (move != 0) {
-        PrintBookMoveLine(bookText);
+        // The book line stands for the thinking: none without "post".
+        if (postThinking)
+            PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
         rules.playing = true;
