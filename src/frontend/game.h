@@ -20,6 +20,8 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
+    bool ponder = false;
 };
 extern Engine engine;
 

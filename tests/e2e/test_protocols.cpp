@@ -12,19 +12,6 @@ const std::string NO_KING_FEN = "8/8/8/4k3/8/8/8/8 w - - 0 1";
 std::string Illegal(const std::string& fen) { return "tellusererror Illegal position: " + fen + "\n"; }
 const std::string REFUSED = "tellusererror Illegal position\n";
 
-struct Case {
-    std::string input;
-    std::string expected;
-};
-
-void RunCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(Reply(c.input), c.expected);
-    }
-}
-
 TEST(Xboard, IllegalMoveIsAnsweredAsSuch)
 {
     const std::string features = Reply("xboard\n");
@@ -107,8 +94,9 @@ TEST(Xboard, ThinkingFollowsPostAndTheProtocolVersion)
         SCOPED_TRACE(c.input);
         const std::string out = Reply(c.input);
         EXPECT_EQ(ThinkingLines(out).empty(), !c.thinking) << out;
-        if (c.input.find("go") != std::string::npos)
+        if (c.input.find("go") != std::string::npos) {
             EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+        }
     }
     // The console has it on.
     EXPECT_EQ(ThinkingLines(ReplyOnConsole("sd 3\ngo\n")).size(), 3u);

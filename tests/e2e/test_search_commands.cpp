@@ -71,8 +71,9 @@ TEST(SearchCommands, MoveAnswered)
         std::string seen;
         std::optional<std::string> line = e.WaitForLine(answer, 20000, &seen);
         ASSERT_TRUE(line.has_value()) << seen;
-        if (answer == "bestmove ")
+        if (answer == "bestmove ") {
             EXPECT_NE(seen.find("info multipv 1 depth 1 "), std::string::npos) << seen;
+        }
         std::string move = line->substr(answer.size(), 4);
         e.Send("force\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\nlist\n");
         std::optional<std::string> list = e.WaitForLine("", 5000);
