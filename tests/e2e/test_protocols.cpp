@@ -1,5 +1,7 @@
 // xboard and UCI commands whose answers a front end depends on: illegal moves and positions,
 // "position" move lists, option values.
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -123,6 +125,48 @@ TEST(Xboard, MateScoresAfterProtover2)
         const std::vector<std::string> lines = ThinkingLines(Reply(input));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+// The search vectors through the program as front ends start it: "xboard", then "post" (xboard sends
+// it in every game) with or without "protover 2". Each position in a fresh engine, to depth 5: every
+// thinking line, time masked, and the move.
+TEST(Xboard, ConformanceVectorsWithPost)
+{
+    struct Vector {
+        std::string fen, move;
+        std::vector<std::string> lines;
+    };
+    std::vector<Vector> vectors;
+    std::ifstream file(TestData("conformance/think.txt"));
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("FEN ", 0) == 0)
+            vectors.push_back({line.substr(4), "", {}});
+        else if (line.rfind("bestmove ", 0) == 0)
+            vectors.back().move = line.substr(9);
+        else if (line.rfind("depth ", 0) != 0 && !vectors.empty())
+            vectors.back().lines.push_back(line);
+    }
+    ASSERT_EQ(vectors.size(), 20u);
+    for (const char* start : {"xboard\npost\n", "xboard\nprotover 2\npost\n"}) {
+        for (const Vector& v : vectors) {
+            SCOPED_TRACE(start + v.fen);
+            Session e;
+            e.Send(std::string(start) + "sd 5\nsetboard " + v.fen + "\ngo\n");
+            std::string seen;
+            const std::optional<std::string> move = e.WaitForLine("move ", 60000, &seen);
+            ASSERT_TRUE(move.has_value()) << seen;
+            std::vector<std::string> lines;
+            std::istringstream in(seen);
+            while (std::getline(in, line))
+                if (line.size() > 22 && line[0] == ' ' && line.find('\t') != std::string::npos)
+                    lines.push_back(line.substr(0, 15) + "   TIME" + line.substr(22));
+            EXPECT_EQ(lines, v.lines);
+            EXPECT_EQ(move->substr(5), v.move);
+            e.Send("quit\n");
+            ExpectCleanExit(e.Wait(5000));
+        }
     }
 }
 
