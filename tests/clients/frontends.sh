@@ -82,6 +82,8 @@ plies() {  # name
     cat "$out"/logs/"$1"-*/quelm.log 2>/dev/null |
         grep -cE '^(move [a-h][1-8][a-h][1-8][qrbn]?|bestmove [a-h][1-8][a-h][1-8][qrbn]?)( |$)'
 }
+# Positions an analysing engine was given, one "setboard" each (analysis has no moves of its own).
+positions() { cat "$out"/logs/"$1"-*/quelm.log 2>/dev/null | grep -c '^setboard '; }
 wait_plies() {  # name count seconds
     local i
     for ((i = 0; i < $3; i++)); do
@@ -255,6 +257,70 @@ run_gnome_chess() {
     sleep 2
     shot gnome-chess
     report gnome-chess "the human (White) by mouse clicks, Quelm (xboard) Black"
+}
+
+run_scid() {
+    local xb home=$work/scid i
+    xb=$(wrapper scid-xboard)
+    mkdir -p "$home/.scid4.7/config"
+    # The engine list, Tcl that Scid sources at start-up; with it, two seconds between the moves
+    # that Finish Game plays.
+    cat >"$home/.scid4.7/config/engines.dat" <<EOF
+engine {
+  Name Quelm
+  Cmd  $xb
+  Args {}
+  Dir  $out/logs/scid-xboard
+  Elo  0
+  Time 0
+  URL  {}
+  UCI 0
+  UCIoptions {}
+}
+set ::autoplayDelay 2000
+EOF
+    HOME=$home start_session "$out/scid.log" scid
+    wait_window '^Scid - ' 30 || { report scid "did not start"; return 1; }
+    sleep 4
+    # F2 (while the tip of the day still has the focus) opens the first engine's analysis as a tab
+    # beside the board. Close the tip, show the tab, start the analysis, then Finish Game, which
+    # plays the analysis's best move on the board, move after move.
+    xdotool key F2
+    sleep 3
+    click 334 178 1
+    click 528 44 1
+    click 437 282 3
+    click 689 282 1
+    for ((i = 0; i < 180; i++)); do
+        [ "$(positions scid)" -gt $((2 * moves)) ] && break
+        sleep 1
+    done
+    sleep 2
+    shot scid
+    report scid "Quelm (xboard) analysing, its best moves played by Finish Game; $(($(positions scid) - 1)) plies played"
+}
+
+run_eboard() {
+    local xb home=$work/eboard
+    xb=$(wrapper eboard-xboard)
+    mkdir -p "$home/.eboard"
+    # An engine bookmark as the Generic Engine dialog saves it: the human White, two seconds a move,
+    # the engine's own depth, thinking on the opponent's time.
+    printf 'EngineBookmark^Quelm^%s^%s^1^/0/2/0^0^1^0^0\n' "$out/logs/eboard-xboard" "$xb" >"$home/.eboard/eboard.conf"
+    HOME=$home start_session "$out/eboard.log" eboard
+    wait_window 'eboard' 30 || { report eboard "did not start"; return 1; }
+    sleep 4
+    # Close the Getting Started window where it shows, then Peer > Engine Bookmarks > Quelm.
+    click 907 766 1
+    click 25 15 1
+    click 94 156 1
+    shot eboard-menu
+    click 383 185 3
+    # The board: its a8 corner at (2, 35), squares of 57 pixels.
+    human_moves eboard "$moves" 2 35 57 || echo "eboard: a human move was not taken"
+    sleep 2
+    shot eboard
+    report eboard "the human (White) by mouse clicks, Quelm (xboard) Black, from an engine bookmark"
 }
 
 for fe in "${frontends[@]}"; do
