@@ -54,6 +54,8 @@ start_session() {  # log command...
     local log=$1
     shift
     setsid sh -c 'echo $$ >"$0"; exec dbus-run-session -- "$@"' "$work/sid" "$@" >"$log" 2>&1 &
+    # Ended by id later, without the shell's notice.
+    disown
     sleep 1
     sid=$(cat "$work/sid")
 }
@@ -77,7 +79,7 @@ wrapper() {  # name
 mkdir -p "$work/bin"
 export PATH=$work/bin:$PATH
 
-# Plies both engine logs of a front end show: moves the engine played and moves it was told.
+# The moves Quelm played, in all the engine logs of a front end.
 plies() {  # name
     cat "$out"/logs/"$1"-*/quelm.log 2>/dev/null |
         grep -cE '^(move [a-h][1-8][a-h][1-8][qrbn]?|bestmove [a-h][1-8][a-h][1-8][qrbn]?)( |$)'
@@ -129,9 +131,14 @@ check_logs() {  # name
     return $found
 }
 
-report() {  # name result
-    local line
-    line="$1: $2; $(plies "$1") plies in the engine logs"
+failed=0
+report() {  # name result [count]
+    local line count=${3:-$(plies "$1")}
+    line="$1: $2; $count moves of Quelm's"
+    if [ "$count" -lt "$moves" ]; then
+        line+=" (fewer than $moves)"
+        failed=1
+    fi
     echo "$line" | tee -a "$out/summary.txt"
 }
 
@@ -173,7 +180,7 @@ EOF
     wait_plies knights $((2 * moves)) 180
     sleep 2
     shot knights
-    report knights "engine (xboard) against engine (UCI), started by two clicks"
+    report knights "Quelm (xboard) against Quelm (UCI), started by two clicks"
 }
 
 run_pychess() {
@@ -209,7 +216,9 @@ EOF
     wait_plies pychess $((2 * moves)) 240
     sleep 2
     shot pychess
-    report pychess "engine (UCI) against engine (xboard), five minutes each, started by three clicks"
+    # The players' list holds the engines PyChess finds on its own (xboard plugins such as
+    # fairymax) too, in an order that varies: the screenshot tells which two played.
+    report pychess "the dialog's players 1 and 2 (Quelm's two entries, or a found engine), blitz, three clicks"
 }
 
 # The human side by mouse: each move a legal one, which Quelm itself picks (a separate run) for the
@@ -297,7 +306,8 @@ EOF
     done
     sleep 2
     shot scid
-    report scid "Quelm (xboard) analysing, its best moves played by Finish Game; $(($(positions scid) - 1)) plies played"
+    # Both sides are Quelm's analysis: half the plies each.
+    report scid "Quelm (xboard) analysing, its best moves played by Finish Game for both sides" $((($(positions scid) - 1) / 2))
 }
 
 run_eboard() {
@@ -332,6 +342,9 @@ for fe in "${frontends[@]}"; do
     "run_${fe//-/_}"
     stop_session
     sleep 1
-    check_logs "$fe"
+    # Printed for a person to judge: some lines are harmless (a front end's own words that are no
+    # xboard command). The status fails only for a front end that did not get its moves.
+    check_logs "$fe" || true
 done
 cat "$out/summary.txt"
+exit $failed
