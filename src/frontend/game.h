@@ -25,7 +25,7 @@ struct Engine {
 };
 extern Engine engine;
 
-// Empties the transposition table and the pawn hash.
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.

@@ -48,7 +48,11 @@ void RefuseValue(const EngineOption& option, const char* valueText, const std::s
 
 void ClearTables()
 {
-    ClearHash(engine.transTable);
+    // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
+    // store replaces it, so only this gives the next search the tree a fresh engine's would have.
+    TransTable& table = engine.transTable;
+    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
+    table.hashAge = 0;
     ClearPawnHash(engine.pawnTable);
 }
 

@@ -115,7 +115,8 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     if ((!limits.infinite || ponder.active) && limits.searchMoves == nullptr)
         move = BookProbe(worker.root, bookText);
     if (move != 0) {
-        if (!ponder.active)
+        // The book line stands for the thinking: none without "post".
+        if (!ponder.active && postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
