@@ -1,9 +1,11 @@
 #include "frontend/commands.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "book/book.h"
@@ -17,6 +19,7 @@
 #include "io/input.h"
 #include "io/output.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "tools/bench.h"
 #include "tools/diagnostics.h"
@@ -75,15 +78,54 @@ void EpdTestCommand(char* line)
     fclose(file);
 }
 
-// Lists the book moves of the game position; the move drawn is not played.
+// Sets the Polyglot book, none for an empty path (or "<empty>", as some front ends send it); blanks
+// around the path are not part of it.
+void SetPolyglotBook(const char* path)
+{
+    std::string name = path;
+    const size_t first = name.find_first_not_of(" \t"), last = name.find_last_not_of(" \t\r\n");
+    name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
+    if (name == "<empty>")
+        name.clear();
+    if (engine.polyglot.Open(name) && !uciMode)
+        OutF("BookFile %s: %llu entries\n", name.c_str(), (unsigned long long)engine.polyglot.Entries());
+}
+
+// A check option's value: true or false, or refused with an "info string" line.
+bool ReadCheckValue(const char* name, const char* word, bool& value)
+{
+    if (word != nullptr && (strcmp(word, "true") == 0 || strcmp(word, "false") == 0)) {
+        value = strcmp(word, "true") == 0;
+        return true;
+    }
+    OutF("info string %s must be true or false, not %s: unchanged\n", name, word != nullptr ? word : "");
+    return false;
+}
+
+// Lists the book moves of the game position, the Polyglot book's first when one is set; the move drawn
+// is not played.
 void Bk(char*)
 {
     std::string text;
+    if (engine.polyglot.Usable()) {
+        PolyglotProbe(engine.polyglot, gamePosition, text);
+        OutF(" %s: %s\n", engine.polyglot.Path().c_str(), text.c_str());
+    }
     BookProbe(gamePosition, text);
     OutF(" %s\n\n", text.c_str());
 }
 
-void BookMaintenance(char* line) { BookCommand(line); }
+// "book polyglot [FILE]" sets the Polyglot book (none without a file); the rest is the own book's.
+void BookMaintenance(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr && strcmp(words[1], "polyglot") == 0) {
+        const char* rest = strstr(line, "polyglot") + 8;
+        SetPolyglotBook(rest + strspn(rest, " "));
+        return;
+    }
+    BookCommand(line);
+}
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
 
@@ -305,7 +347,14 @@ void SetOption(char* line)
     Words words(line);
     if (words[2] == nullptr)
         return;
-    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0) {
+    if (strcmp(words[2], "BookFile") == 0) {
+        // The path is the rest of the line after "value" and may hold blanks; no value sets no book.
+        const char* value = words[3] != nullptr ? strstr(line, words[3]) : nullptr;
+        SetPolyglotBook(value != nullptr && words[4] != nullptr ? strstr(value + strlen(words[3]), words[4]) : "");
+        return;
+    }
+    const char* options[] = {"MultiPV", "Hash", "OwnBook", "UCI_LimitStrength", "UCI_Elo"};
+    if (std::none_of(std::begin(options), std::end(options), [&](const char* o) { return strcmp(words[2], o) == 0; })) {
         // The name runs to "value" and may hold blanks.
         std::string name = words[2];
         for (int i = 3; i < words.Count() && strcmp(words[i], "value") != 0; i++)
@@ -322,6 +371,13 @@ void SetOption(char* line)
     } else if (strcmp(words[2], "Hash") == 0) {
         if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
             ResizeHash(engine.transTable, engine.pawnTable, value);
+    } else if (strcmp(words[2], "OwnBook") == 0) {
+        ReadCheckValue("OwnBook", words[4], engine.ownBook);
+    } else if (strcmp(words[2], "UCI_LimitStrength") == 0) {
+        ReadCheckValue("UCI_LimitStrength", words[4], engine.limitStrength);
+    } else if (strcmp(words[2], "UCI_Elo") == 0) {
+        if (ReadOptionValue("UCI_Elo", words[4], LEVEL_ELO_MIN, LEVEL_ELO_MAX, value))
+            engine.elo = value;
     }
 }
 
@@ -368,6 +424,10 @@ void Uci(char*)
     // The default is the size of the tables made at start-up.
     OutF("option name Hash type spin default %d min 1 max %d\n", HASH_OPTION_DEFAULT, HASH_OPTION_MAX);
     OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    Out("option name OwnBook type check default true\n");
+    Out("option name BookFile type string default <empty>\n");
+    Out("option name UCI_LimitStrength type check default false\n");
+    OutF("option name UCI_Elo type spin default %d min %d max %d\n", LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
     Out("uciok\n");
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "book/probe.h"
@@ -10,6 +11,9 @@
 namespace {
 
 FrontEndHooks hooks;
+
+// A level's random part of its spread, from the engine's generator.
+int LevelNoise(int spread) { return int(Rand64() % uint64_t(spread + 1)); }
 
 }  // namespace
 
@@ -82,15 +86,36 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
 
     Move move = 0;
     std::string bookText;
-    // An infinite search is an analysis: the book has nothing to say to it.
-    if (!limits.infinite)
+    // An infinite search is an analysis: the books have nothing to say to it.
+    if (!limits.infinite && engine.polyglot.Usable()) {
+        move = PolyglotProbe(engine.polyglot, worker.root, bookText);
+        if (move != 0 && uciMode)
+            OutF("info string book move from %s: %s\n", engine.polyglot.Path().c_str(), bookText.c_str());
+    }
+    if (!limits.infinite && move == 0 && engine.ownBook)
         move = BookProbe(worker.root, bookText);
     if (move != 0) {
         PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
         rules.playing = true;
+        // A playing level searches its nodes with the best few moves scored, and chooses among them.
+        const bool level = engine.limitStrength && !limits.infinite;
+        const Level strength = LevelFor(engine.elo);
+        const int multiPv = worker.multiPv;
+        if (level) {
+            if (worker.limits.nodeLimit == 0 || worker.limits.nodeLimit > strength.nodes)
+                worker.limits.nodeLimit = strength.nodes;
+            worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
+            rules.keepRootMoves = true;
+            if (uciMode)
+                OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
+                    std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,
+                    LEVEL_CANDIDATES, strength.spread);
+        }
         worker.Deepen(rules);
+        if (level && worker.multiPv == std::max(multiPv, LEVEL_CANDIDATES))
+            worker.multiPv = multiPv;
         const StopKind stop = worker.StopRequest();
         if (stop == StopAbort || stop == StopQuit) {
             worker.mode = ModeNone;
@@ -98,6 +123,11 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         }
         if (!worker.bestPv.Empty())
             move = worker.bestPv.moves[0];
+        if (level) {
+            const Move chosen = ChooseLevelMove(worker.finishedRoot, ROOT_MOVES, strength.spread, LevelNoise);
+            if (chosen != 0)
+                move = chosen;
+        }
     }
     if (!worker.Stopping() && !worker.HoldUntilStop()) {
         worker.mode = ModeNone;

@@ -78,6 +78,9 @@ struct DeepeningRules {
     // mate after depth 5, and the depth limit applies.
     bool playing = false;
     IterationJudge* judge = nullptr;
+    // The root moves of every iteration that ends inside its window are copied to finishedRoot:
+    // what a playing level chooses from when a limit cuts the next iteration short.
+    bool keepRootMoves = false;
 };
 
 // Whether neither side has material enough to mate.
@@ -142,6 +145,8 @@ public:
     Position pos;
     PvLine pvTable[MAX_PLY + 1];
     RootMove rootMoves[ROOT_MOVES];
+    // The root moves of the last finished iteration, when the rules keep them.
+    RootMove finishedRoot[ROOT_MOVES];
     MoveList moveLists[MAX_PLY];
     Move killers[MAX_PLY];
     int32_t history[15][64];

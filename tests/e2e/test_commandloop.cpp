@@ -73,7 +73,11 @@ TEST(CommandLoop, ProtocolAnswers)
         {"uci\n",
             "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
             "option name Hash type spin default 32 min 1 max 51738\n"
-            "option name MultiPV type spin default 1 min 1 max 128\nuciok\n"},
+            "option name MultiPV type spin default 1 min 1 max 128\n"
+            "option name OwnBook type check default true\n"
+            "option name BookFile type string default <empty>\n"
+            "option name UCI_LimitStrength type check default false\n"
+            "option name UCI_Elo type spin default 1500 min 800 max 1850\nuciok\n"},
         {"isready\n", "readyok\n"},
         {"ping 42\n", "pong 42\n"},
         {"ping\n", "pong\n"},
