@@ -3,14 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Measured points of the scale, against Stockfish's levels at 10 s + 0.1 s; levels between them are
+// interpolated, the node count geometrically. The top searches about what the engine does at full
+// strength in a move at that clock. Below it the choice among the best moves does most of the
+// weakening: a search of a few thousand nodes still sees every short tactic, and Stockfish's own
+// low levels err freely.
+struct LevelPoint {
+    int elo;
+    double nodes;
+    int spread;
+};
+constexpr LevelPoint SCALE[] = {
+    {LEVEL_ELO_MIN, 500, 400},
+    {1350, 1500, 250},
+    {1600, 6000, 140},
+    {LEVEL_ELO_MAX, 600000, 15},
+};
+
+}  // namespace
+
 Level LevelFor(int elo)
 {
     const int e = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    // The node count doubles every 110 points from 2000 at the bottom. Below 1500 the choice widens
-    // too, by 0.5 cp a point: a node limit alone cannot make the engine weak enough there, since a
-    // search of a few thousand nodes still sees every short tactic.
-    const double nodes = 2000.0 * std::exp2(double(e - LEVEL_ELO_MIN) / 110.0);
-    const int spread = 15 + (e < 1500 ? (1500 - e) / 2 : 0);
+    int i = 0;
+    while (SCALE[i + 1].elo < e)
+        i++;
+    const LevelPoint &a = SCALE[i], &b = SCALE[i + 1];
+    const double t = double(e - a.elo) / double(b.elo - a.elo);
+    const double nodes = a.nodes * std::pow(b.nodes / a.nodes, t);
+    const int spread = int(std::lround(a.spread + (b.spread - a.spread) * t));
     return {int64_t(nodes), spread};
 }
 
