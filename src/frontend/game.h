@@ -29,8 +29,13 @@ struct Engine {
     // "UCI_LimitStrength" and "UCI_Elo": the engine's own moves are played at that level.
     bool limitStrength = false;
     int elo = LEVEL_ELO_DEFAULT;
+    // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
+    bool ponder = false;
 };
 extern Engine engine;
+
+// Empties the transposition table and the pawn hash.
+void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();

@@ -77,6 +77,8 @@ struct DeepeningRules {
     // A game move: the iteration that ends past the soft limit is the last, so is one that finds a
     // mate after depth 5, and the depth limit applies.
     bool playing = false;
+    // A game move with a single legal reply under a clock: the first iteration settles it.
+    bool firstIterationOnly = false;
     IterationJudge* judge = nullptr;
     // The root moves of every iteration that ends inside its window are copied to finishedRoot:
     // what a playing level chooses from when a limit cuts the next iteration short.

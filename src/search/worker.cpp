@@ -77,7 +77,7 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
             mark = "";
             alpha = s - ASPIRATION;
             beta = s + ASPIRATION;
-            if (rules.playing && limits.SoftLimitReached(Elapsed()))
+            if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
                 end = true;
             if (rules.keepRootMoves)
                 std::copy(rootMoves, rootMoves + ROOT_MOVES, finishedRoot);
