@@ -87,6 +87,20 @@ TEST(PolyglotBook, UnusableFileIsOneLine)
     EXPECT_EQ(LinesStarting(out, "bestmove").size(), 2u) << out;
 }
 
+// xboard sets the same options by "option NAME=VALUE": the book's move comes with its listing.
+TEST(PolyglotBook, XboardOptions)
+{
+    const std::string out = Reply("xboard\nprotover 2\noption BookFile=" + BOOK +
+        "\nnew\nforce\nd2d4\nd7d5\nb1c3\nb8c6\nc1f4\nc8f5\nd1d2\nd8d7\ngo\n"
+        "option UCI_LimitStrength=1\noption UCI_Elo=900\noption UCI_Elo=x\nnew\nforce\nb1c3\ngo\nquit\n");
+    EXPECT_NE(out.find(" 0 0 0 0      (O-O-O 1 100%)\n\nmove e1c1\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("Error (UCI_Elo must be a whole number from 800 to 1850): option UCI_Elo=x\n"), std::string::npos)
+        << out;
+    // Out of the book at level 900: a search, and a move.
+    EXPECT_EQ(LinesStarting(out, "move ").size(), 2u) << out;
+}
+
 // At the console "book polyglot FILE" sets the book and "bk" lists its moves with their weights.
 TEST(PolyglotBook, ConsoleCommandAndListing)
 {
