@@ -2,7 +2,8 @@
 
 // The 781 numbers of the Polyglot book format, in its order: 768 for a piece on a square (64 per kind, kinds
 // from the black pawn to the white king, squares from a1 along the ranks), 4 castling rights, 8 en-passant
-// files, and White to move.
+// files, and White to move. Four a line, so that the lines compare with the published table.
+// clang-format off
 const uint64_t POLYGLOT_RANDOM[POLYGLOT_RANDOM_COUNT] = {
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
     0x75834465489C0C89ULL, 0x3290AC3A203001BFULL, 0x0FBBAD1F61042279ULL, 0xE83A908FF2FB60CAULL,
@@ -201,3 +202,4 @@ const uint64_t POLYGLOT_RANDOM[POLYGLOT_RANDOM_COUNT] = {
     0xCF3145DE0ADD4289ULL, 0xD0E4427A5514FB72ULL, 0x77C621CC9FB3A483ULL, 0x67A34DAC4356550BULL,
     0xF8D626AAAF278509ULL
 };
+// clang-format on
