@@ -8,6 +8,7 @@
 #include "frontend/polling.h"
 #include "frontend/thinking.h"
 #include "io/output.h"
+#include "search/hash.h"
 
 namespace {
 
@@ -98,11 +99,14 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
     return move;
 }
 
-// The reply to ponder on after the move played: the second move of the variation that chose it.
-Move ExpectedReply(const SearchWorker& worker, Move played)
+// The reply to ponder on after the move played: the second move of the variation that chose it, or,
+// where the variation ends with the move, the table's move for the position it reached.
+Move ExpectedReply(const SearchWorker& worker, Move played, const Position& game)
 {
     const PvLine& pv = worker.bestPv;
-    return pv.count >= 2 && pv.moves[0] == played ? pv.moves[1] : 0;
+    if (pv.count == 0 || pv.moves[0] != played)
+        return 0;
+    return pv.count >= 2 ? pv.moves[1] : ProbeHashMove(worker.transTable, game).move;
 }
 
 // The search of one move, from the book or by deepening; false when it ended without a move.
@@ -238,7 +242,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     // Thinking on the opponent's time, move after move while the opponent plays the expected reply;
     // lines kept back during the search go first, in their order, and are not pondered past.
     for (;;) {
-        const Move guess = ExpectedReply(worker, played);
+        const Move guess = ExpectedReply(worker, played, game);
         if (!xboardMode || !engine.ponder || forceMode != 0 || quitRequested || !commandQueue.empty() || guess == 0 ||
             !Ponder(worker, game, guess, played))
             return;
