@@ -66,6 +66,11 @@ rounds=$(((games + 1) / 2))
 status=$?
 grep -E '^(Score of|Elo difference|Finished match)' "$dir/cutechess.log" | tail -3
 grep -c 'disconnects\|illegal move\|stalls' "$dir/games.pgn" | sed 's/^/games lost to a fault: /'
+# Losses on time, by engine (the score above counts them): on a loaded machine Stockfish's levels lose some.
+awk '/^\[White "/ { w = $2 } /^\[Black "/ { b = $2 }
+     /White loses on time/ { lost[w]++ } /Black loses on time/ { lost[b]++ }
+     END { for (e in lost) { name = e; gsub(/"|\]/, "", name); print "lost on time: " name " " lost[e]; n++ }
+           if (n == 0) print "lost on time: none" }' "$dir/games.pgn"
 if [ "$mode" = book ]; then
     grep -c '<quelm-book([0-9]*): info string book move' "$dir/cutechess.log" | sed 's/^/book moves played: /'
     grep -m 4 '<quelm-book([0-9]*): info string book move' "$dir/cutechess.log"
