@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
@@ -59,6 +61,9 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
 {
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     iterDepth = 1;
+    if (rules.keepRootMoves)
+        for (RootMove& r : finishedRoot)
+            r.pv.Clear();
     for (;;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
@@ -74,6 +79,8 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
             beta = s + ASPIRATION;
             if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
                 end = true;
+            if (rules.keepRootMoves)
+                std::copy(rootMoves, rootMoves + ROOT_MOVES, finishedRoot);
         } else {
             // The same depth again with the full window.
             mark = s >= beta ? "!" : "?";
