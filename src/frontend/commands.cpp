@@ -18,6 +18,7 @@
 #include "io/output.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "tools/bench.h"
 #include "tools/diagnostics.h"
 #include "tools/epd.h"
@@ -299,13 +300,36 @@ void SetBoard(char* line)
         Out("tellusererror Illegal position\n");
 }
 
+// The text after the word "value", which may hold blanks; "<empty>" is how front ends send none.
+// False when the line has no "value".
+bool OptionText(const char* line, std::string& text)
+{
+    const char* value = strstr(line, " value");
+    if (value == nullptr || (value[6] != ' ' && value[6] != '\0'))
+        return false;
+    value += 6;
+    value += strspn(value, " ");
+    text = value;
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (text == "<empty>")
+        text.clear();
+    return true;
+}
+
 // The third word names the option, the fifth is its value; a line without a value changes nothing.
 void SetOption(char* line)
 {
     Words words(line);
     if (words[2] == nullptr)
         return;
-    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0) {
+    if (strcmp(words[2], "SyzygyPath") == 0) {
+        std::string path;
+        if (OptionText(line, path))
+            SetTablebasePath(engine.tablebases, path);
+        return;
+    }
+    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0 &&
+        strcmp(words[2], "SyzygyProbeLimit") != 0) {
         // The name runs to "value" and may hold blanks.
         std::string name = words[2];
         for (int i = 3; i < words.Count() && strcmp(words[i], "value") != 0; i++)
@@ -322,7 +346,24 @@ void SetOption(char* line)
     } else if (strcmp(words[2], "Hash") == 0) {
         if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
             ResizeHash(engine.transTable, engine.pawnTable, value);
+    } else if (strcmp(words[2], "SyzygyProbeLimit") == 0) {
+        if (ReadOptionValue("SyzygyProbeLimit", words[4], 0, TB_PROBE_LIMIT_MAX, value))
+            engine.tablebases.probeLimit = value;
     }
+}
+
+// xboard "egtpath syzygy DIR": the folders run to the end of the line; other kinds of tables are not
+// read.
+void EgtPath(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr || strcmp(words[1], "syzygy") != 0)
+        return;
+    const char* path = strstr(line, "syzygy") + 6;
+    path += strspn(path, " ");
+    std::string text = path;
+    text.erase(text.find_last_not_of(' ') + 1);
+    SetTablebasePath(engine.tablebases, text);
 }
 
 // xboard "sd": the deepest iteration of every search until the next "sd".
@@ -368,6 +409,8 @@ void Uci(char*)
     // The default is the size of the tables made at start-up.
     OutF("option name Hash type spin default %d min 1 max %d\n", HASH_OPTION_DEFAULT, HASH_OPTION_MAX);
     OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    Out("option name SyzygyPath type string default <empty>\n");
+    OutF("option name SyzygyProbeLimit type spin default %d min 0 max %d\n", TB_PROBE_LIMIT_MAX, TB_PROBE_LIMIT_MAX);
     Out("uciok\n");
 }
 
@@ -379,7 +422,7 @@ void Xboard(char*)
     xboardMode = 1;
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 egt=\"syzygy\" done=1\n\n");
 }
 
 // What a line does during one kind of search: the action, or the row's own command run at once (the
@@ -427,6 +470,7 @@ const Command commandTable[] = {
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent is a program"},
     {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"egtpath", 7, EgtPath, {LATER, NONE, NONE, NONE}, "egtpath syzygy DIR: xboard, the Syzygy tablebases' folders"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
     {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},
@@ -459,7 +503,8 @@ const Command commandTable[] = {
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name Hash|MultiPV value N"},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE},
+        "UCI: setoption name Hash|MultiPV|SyzygyProbeLimit value N, or SyzygyPath value DIR"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
     {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}, "UCI: move now, while the engine thinks"},

@@ -20,6 +20,8 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
 };
 extern Engine engine;
 

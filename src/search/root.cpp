@@ -33,6 +33,13 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const ProbeResult probe = ProbeHashMove(transTable, pos);
     MoveList& list = moveLists[0];
     GenAllMoves(pos, list);
+    if (rootTablebase.active) {
+        int kept = 0;
+        for (int i = 0; i < list.count; i++)
+            if (rootTablebase.Allows(list.Move(i)))
+                list.entries[kept++] = list.entries[i];
+        list.count = kept;
+    }
     ScoreMoves(list, pos, probe.move, killers[0]);
     const int n = list.count;
 
