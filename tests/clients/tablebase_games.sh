@@ -93,10 +93,11 @@ for ((i = 1; i <= n; i++)); do
         [ "$quelm_result" = 1-0 ] || [ "$quelm_result" = 1/2-1/2 ] && held=$((held + 1)) || verdict=WRONG
     fi
     [ "$verdict" = ok ] || bad=$((bad + 1))
-    plies=$(grep -Eo '[0-9]+\.' "$dir/$i.pgn" | tail -n 1)
+    # The last move number, comments (which hold times and scores) left out.
+    moves=$(sed 's/{[^}]*}//g' "$dir/$i.pgn" | grep -Eo '(^| )[0-9]+\.' | tail -n 1 | tr -dc '0-9')
     printf '%-32s quelm %-5s %-8s %s (%s moves) %s\n' "$fen" "$colour" "$want" "${result:-no result}" \
-        "${plies%.}" "$verdict"
+        "${moves:-0}" "$verdict"
 done
-wins_wanted=$(grep -c '|win|' "$dir"/*.case)
+wins_wanted=$(cat "$dir"/*.case | grep -c '|win|')
 echo "won $won of $wins_wanted won positions; held $held of $((n - wins_wanted)) drawn games; $bad wrong (tc $tc)"
 [ "$bad" -eq 0 ]
