@@ -108,7 +108,8 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
 {
     tables.path = path;
     tables.largest = 0;
-    tb_free();
+    // The library is never freed: after its tb_free a later tb_init crashes, and an empty path keeps
+    // the freed tables. Probing simply stops; the next path replaces the tables.
     if (path.empty()) {
         Report("Syzygy path empty: no tablebases");
         return;
@@ -130,7 +131,6 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         fclose(sink);
     }
     if (!loaded) {
-        tb_free();
         Report("Syzygy tablebases could not be loaded from " + path);
         return;
     }

@@ -26,7 +26,7 @@ struct Tablebases {
 // Whether this build can probe tables at all.
 bool TablebasesAvailable();
 // Loads the tables of the folders in path, separated as the platform separates paths, and says in a
-// line what it found; an empty path unloads them. Folders that do not exist and incomplete files are
+// line what it found; an empty path ends probing. Folders that do not exist and incomplete files are
 // named; the search then goes on with what was found, or without tables.
 void SetTablebasePath(Tablebases& tables, const std::string& path);
 
