@@ -108,8 +108,9 @@ bool Contains(const std::vector<std::string>& moves, const std::string& m)
     return std::find(moves.begin(), moves.end(), m) != moves.end();
 }
 
-// Quelm with the tables, 0.1 s a move, against fathom's verdicts on the same tables: a won position is
-// answered by a winning move, a drawn one by a move that does not lose.
+// Quelm with the tables, searching 0.1 s and a single ply, against fathom's verdicts on the same
+// tables: a won position is answered by a winning move, a drawn one by a move that does not lose, in
+// 200 positions where some legal move would throw the result away.
 TEST(Tablebase, MovesKeepFathomsResult)
 {
     if (!HAS_TABLES)
@@ -121,7 +122,9 @@ TEST(Tablebase, MovesKeepFathomsResult)
     e.Send("uci\nsetoption name SyzygyPath value " + Tables() + "\n");
     ASSERT_TRUE(e.WaitForLine("info string Syzygy tablebases: 35 tables, up to 4 pieces", 10000));
     int won = 0, drawn = 0;
-    for (const std::string& fen : RandomPositions(200)) {
+    for (const std::string& fen : RandomPositions(3000)) {
+        if (won + drawn == 200)
+            break;
         SCOPED_TRACE(fen);
         RunOptions fathom;
         fathom.binary = FATHOM;
@@ -134,19 +137,25 @@ TEST(Tablebase, MovesKeepFathomsResult)
         const std::vector<std::string> winning = FathomMoves(report.out, "WinningMoves", pos);
         const std::vector<std::string> drawing = FathomMoves(report.out, "DrawingMoves", pos);
         const std::vector<std::string> losing = FathomMoves(report.out, "LosingMoves", pos);
-        e.Send("position fen " + fen + "\ngo movetime 100\n");
-        const std::optional<std::string> line = e.WaitForLine("bestmove ", 10000);
-        ASSERT_TRUE(line.has_value());
-        const std::string move = line->substr(9, line->find(' ', 9) - 9);
-        if (!winning.empty()) {
-            won++;
-            EXPECT_TRUE(Contains(winning, move)) << move << " does not win";
-        } else if (!drawing.empty()) {
-            drawn++;
-            EXPECT_TRUE(Contains(drawing, move)) << move << " loses";
+        // Only positions where some move throws the result away show anything.
+        if (winning.empty() ? drawing.empty() || losing.empty() : drawing.empty() && losing.empty())
+            continue;
+        (winning.empty() ? drawn : won)++;
+        // A search of one ply, where the tables alone choose, and one of 0.1 s.
+        for (const char* go : {"go depth 1", "go movetime 100"}) {
+            SCOPED_TRACE(go);
+            e.Send("position fen " + fen + "\n" + go + "\n");
+            const std::optional<std::string> line = e.WaitForLine("bestmove ", 10000);
+            ASSERT_TRUE(line.has_value());
+            const std::string move = line->substr(9, line->find(' ', 9) - 9);
+            if (!winning.empty())
+                EXPECT_TRUE(Contains(winning, move)) << move << " does not win";
+            else
+                EXPECT_TRUE(Contains(drawing, move)) << move << " loses";
         }
     }
-    // The sample holds both kinds.
+    // The sample holds both kinds, and all of them.
+    EXPECT_EQ(won + drawn, 200);
     EXPECT_GT(won, 20);
     EXPECT_GT(drawn, 20);
     e.Send("quit\n");
