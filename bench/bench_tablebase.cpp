@@ -11,10 +11,11 @@
 
 namespace {
 
-// Positions in the tables: each kind of table, both sides to move.
+// Legal positions in the tables (the library stops the program on a side to move that can take a
+// king): each kind of table, both sides to move.
 const char* const PROBED[] = {
     "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",
-    "3k4/3r4/8/3K4/8/8/8/7Q b - - 0 1",
+    "3k4/3r4/8/2K5/8/8/8/7Q b - - 0 1",
     "8/8/8/2k5/8/8/3KP3/8 w - - 0 1",
     "8/8/3k4/3r4/8/8/3R4/3K4 b - - 0 1",
     "8/8/4k3/8/1p6/8/8/1B2K3 w - - 0 1",
@@ -94,6 +95,7 @@ void BM_EndgameSearch(benchmark::State& state)
         }
     }
     state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
+    state.counters["nodes"] = benchmark::Counter(double(nodes), benchmark::Counter::kAvgIterations);
     state.counters["tbhits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
     FreeHash(transTable, pawnTable);
 }
