@@ -82,8 +82,9 @@ int CheckFolders(const std::string& path)
         if (folder.empty())
             continue;
         std::error_code error;
+        // Not "not found": xboard takes those words from a starting engine for a failed start.
         if (!fs::is_directory(folder, error)) {
-            Report("Syzygy folder not found: " + folder);
+            Report("Syzygy folder does not exist: " + folder);
             continue;
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {

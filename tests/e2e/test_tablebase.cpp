@@ -190,7 +190,7 @@ TEST(Tablebase, PathsAreReportedAndBadOnesChangeNothing)
     const PathCase cases[] = {
         {"empty", "", "info string Syzygy path empty: no tablebases", false},
         {"missing folder", dir.File("none"),
-            HAS_TABLES ? "info string Syzygy folder not found: " + dir.File("none") : unavailable, false},
+            HAS_TABLES ? "info string Syzygy folder does not exist: " + dir.File("none") : unavailable, false},
         {"other files", dir.File("other"),
             HAS_TABLES ? "info string No Syzygy tablebases found in " + dir.File("other") : unavailable, false},
         {"a missing and a good folder", dir.File("none") + ":" + data,
