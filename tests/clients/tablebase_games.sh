@@ -5,14 +5,15 @@
 # not lose. Prints every game's result and the counts; fails when a game goes wrong.
 #
 # Usage: tablebase_games.sh QUELM [TIME_CONTROL]
-#   TIME_CONTROL as cutechess-cli's tc (default 10+0.1). CUTECHESS names cutechess-cli, else
+#   TIME_CONTROL as cutechess-cli's tc (default 10+0.1). SYZYGY overrides the tables' folder
+#   (tests/data/syzygy); empty, quelm plays without tables. CUTECHESS names cutechess-cli, else
 #   ../shared/tools/cutechess.sh (relative to the project root) builds it and says where it is.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 quelm=$(realpath "${1:?usage: tablebase_games.sh QUELM [TIME_CONTROL]}")
 tc=${2:-10+0.1}
-tables=$root/tests/data/syzygy
+tables=${SYZYGY-$root/tests/data/syzygy}
 cutechess=${CUTECHESS:-$(bash "$root/../shared/tools/cutechess.sh")} || {
     echo "tablebase_games: no cutechess-cli" >&2
     exit 1
@@ -48,7 +49,8 @@ games=(
 play() {
     local n=$1 fen=$2 colour=$3
     echo "$fen" >"$dir/$n.epd"
-    local quelm_engine=(-engine name=quelm "cmd=$quelm" proto=uci "option.SyzygyPath=$tables")
+    local quelm_engine=(-engine name=quelm "cmd=$quelm" proto=uci)
+    [ -n "$tables" ] && quelm_engine+=("option.SyzygyPath=$tables")
     local stockfish_engine=(-engine name=stockfish "cmd=$stockfish" proto=uci "option.Skill Level=20")
     local engines=("${quelm_engine[@]}" "${stockfish_engine[@]}")
     [ "$colour" = black ] && engines=("${stockfish_engine[@]}" "${quelm_engine[@]}")
