@@ -20,10 +20,15 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
+    bool ponder = false;
     // The Syzygy tables, for every search.
     Tablebases tablebases;
 };
 extern Engine engine;
+
+// Empties the transposition table and the pawn hash.
+void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
