@@ -8,11 +8,13 @@
 #   TIME_CONTROL as cutechess-cli's tc (default 10+0.1). SYZYGY overrides the tables' folder
 #   (tests/data/syzygy); empty, quelm plays without tables. CUTECHESS names cutechess-cli, else
 #   ../shared/tools/cutechess.sh (relative to the project root) builds it and says where it is.
+#   GAMES_AT_ONCE: how many games run side by side (default 3).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 quelm=$(realpath "${1:?usage: tablebase_games.sh QUELM [TIME_CONTROL]}")
 tc=${2:-10+0.1}
+at_once=${GAMES_AT_ONCE:-3}
 tables=${SYZYGY-$root/tests/data/syzygy}
 cutechess=${CUTECHESS:-$(bash "$root/../shared/tools/cutechess.sh")} || {
     echo "tablebase_games: no cutechess-cli" >&2
@@ -67,8 +69,7 @@ for entry in "${games[@]}"; do
         [ "$colours" = white ] && [ "$colour" = black ] && continue
         n=$((n + 1))
         echo "$fen|$want|$colour" >"$dir/$n.case"
-        # At most three games at once.
-        while [ "$(jobs -rp | wc -l)" -ge 3 ]; do
+        while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
             wait -n
         done
         setsid bash -c 'play "$@"' play "$n" "$fen" "$colour" &
