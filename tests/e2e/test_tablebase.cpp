@@ -240,6 +240,14 @@ TEST(Tablebase, XboardEgtPath)
     EXPECT_NE(out.find("\n  1     31973 "), std::string::npos) << out;
     EXPECT_EQ(out.find("tbhits"), std::string::npos) << out;
     EXPECT_NE(out.find("move "), std::string::npos) << out;
+    // The probe limit is an xboard option; below the root's three pieces the search scores it alone.
+    // The folders come by egtpath only.
+    const std::string limited = Reply("xboard\nprotover 2\negtpath syzygy " + Tables() +
+        "\noption SyzygyProbeLimit=2\noption SyzygyPath=" + Tables() +
+        "\npost\nsetboard 8/8/8/8/8/2k5/8/K6R w - - 0 1\nsd 2\ngo\n");
+    EXPECT_NE(limited.find("\nError (unknown option): option SyzygyPath="), std::string::npos) << limited;
+    EXPECT_EQ(limited.find(" 31973 "), std::string::npos) << limited;
+    EXPECT_NE(limited.find("move "), std::string::npos) << limited;
 }
 
 // KRvK with the fifty-move count at 80: no move mates within the rule any more, and the engine plays
