@@ -37,14 +37,24 @@ trap cleanup EXIT
 games=(
     "3k4/3r4/8/3K4/8/8/8/7Q w - -|win|white"  # KQ v KR, 37 plies to the capture
     "8/8/8/8/8/2k5/2r5/K6Q w - -|win|white"   # KQ v KR, 57 plies
+    "2Q4K/8/8/8/8/8/k2r4/8 w - -|win|white"   # KQ v KR, 47 plies
+    "7Q/2K5/8/8/8/5r2/2k5/8 w - -|win|white"  # KQ v KR, 43 plies
     "8/8/8/4k3/8/8/8/R3K3 w - -|win|white"    # KR v K
     "8/8/8/8/3k4/8/8/6RK w - -|win|white"     # KR v K
+    "8/8/8/7K/8/7R/5k2/8 w - -|win|white"     # KR v K, 21 plies to mate
+    "7K/6R1/k7/8/8/8/8/8 w - -|win|white"     # KR v K, 23 plies
     "4k3/8/8/8/8/8/6P1/5K2 w - -|win|white"   # KP v K
     "8/8/8/2k5/8/8/3KP3/8 w - -|win|white"    # KP v K
+    "8/8/7k/8/8/4P3/8/4K3 w - -|win|white"    # KP v K, only Kd2 and Ke2 win
+    "7k/8/8/8/8/4P3/8/2K5 w - -|win|white"    # KP v K
     "8/8/3k4/3r4/8/8/3R4/3K4 w - -|draw|both" # KR v KR
     "1k6/7r/8/8/8/8/R7/6K1 w - -|draw|both"   # KR v KR
+    "8/8/6k1/8/8/8/1K2R3/7r w - -|draw|both"  # KR v KR, Re1 and Rh2 lose
+    "8/7r/8/8/3K4/8/3k4/4R3 w - -|draw|both"  # KR v KR, 11 of 19 moves lose
     "8/8/4k3/8/1p6/8/8/1B2K3 w - -|draw|both" # KB v KP
     "8/8/8/3k4/8/5p2/8/4KB2 w - -|draw|both"  # KB v KP
+    "8/5p1k/8/8/8/8/3B4/4K3 w - -|draw|both"  # KB v KP
+    "8/6p1/8/8/6B1/8/K2k4/8 w - -|draw|both"  # KB v KP, Bd1 and Be2 lose
 )
 
 # One game: quelm White (first engine) or Black; the result line goes to the game's file.
