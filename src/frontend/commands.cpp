@@ -388,6 +388,8 @@ void OptionCommand(char* line) { XboardOption(line); }
 
 void MemoryCommand(char* line) { Memory(line); }
 
+void EgtPathCommand(char* line) { EgtPath(line); }
+
 // xboard "sd": the deepest iteration of every search until the next "sd".
 void Sd(char* line)
 {
@@ -495,6 +497,8 @@ const Command commandTable[] = {
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE | polyglot [FILE]"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
     {"easy", 4, Easy, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"egtpath", 7, EgtPathCommand, {LATER, RESTART, NONE, NONE},
+        "xboard: egtpath syzygy DIR, the folders of the Syzygy tablebases"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
     {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},

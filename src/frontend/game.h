@@ -31,6 +31,8 @@ struct Engine {
     int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
 };
 extern Engine engine;
 
