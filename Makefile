@@ -13,6 +13,8 @@ INC ?= 0.2
 OPPONENT ?= fairymax
 PROTOCOL ?= xboard
 export JOBS FUZZ_SECONDS
+# The profile-guided build builds the engine a first time inside the build: the same parallelism.
+export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 
 .PHONY: run test bench match deps release clean
 

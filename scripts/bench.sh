@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
+# The profile-guided builds build the engine a first time inside the build: the same parallelism.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 if [ ! -f build/release/CMakeCache.txt ]; then
     cmake --preset release >/dev/null
 fi

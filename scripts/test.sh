@@ -6,6 +6,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
+# The profile-guided builds build the engine a first time inside the build: the same parallelism.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 fuzz_seconds=${FUZZ_SECONDS:-60}
 logs=build/logs
 mkdir -p "$logs"
