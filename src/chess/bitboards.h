@@ -60,7 +60,24 @@ inline int CountBits32(uint32_t x)
     return int(x & 0x3f);
 }
 
-inline int CountBits(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
+inline int CountBitsPortable(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
+
+// The same parallel adds on the whole word, the bytes summed by one multiply: for 64-bit targets.
+inline int CountBits64(Bitboard b)
+{
+    b -= (b >> 1) & 0x5555555555555555ULL;
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}
+
+#if defined(__GNUC__) && defined(__POPCNT__)
+inline int CountBits(Bitboard b) { return __builtin_popcountll(b); }
+#elif UINTPTR_MAX > 0xffffffffu
+inline int CountBits(Bitboard b) { return CountBits64(b); }
+#else
+inline int CountBits(Bitboard b) { return CountBitsPortable(b); }
+#endif
 
 struct Magic {
     Bitboard* attacks;
