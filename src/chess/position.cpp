@@ -114,14 +114,18 @@ void Position::RemovePiece(int s)
     m_pawnHash ^= ZobristPawnKey[s][piece];
 }
 
-// A slider attacks s when nothing of occ stands between them, whether or not it is in occ itself:
-// just what the attack tables give from s.
 Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
 {
-    return (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) | (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) |
-           (KingAttacks[s] & pos.m_bits[KING | a]) |
-           (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a])) |
-           (RookAttacks(s, occ) & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
+    Bitboard result = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) | (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) |
+                      (KingAttacks[s] & pos.m_bits[KING | a]);
+    Bitboard sliders = (BishopRays[s] & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a])) |
+                       (RookRays[s] & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
+    while (sliders) {
+        int t = PopLSB(sliders);
+        if (!(Between[t][s] & occ))
+            result |= SquareMask[t];
+    }
+    return result;
 }
 
 void Position::ComputeCheckers()
