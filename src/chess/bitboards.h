@@ -1,5 +1,10 @@
 #pragma once
+#include <cstddef>
+
 #include "chess/types.h"
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 extern uint8_t NextSquare[8][64];
 extern Bitboard SquareMask[64];
@@ -90,15 +95,23 @@ extern Magic RookMagic[64];
 extern const uint64_t BishopMagicNumbers[64];
 extern const uint64_t RookMagicNumbers[64];
 
+// The slot of an occupancy in a square's table: the magic multiply, or on processors with BMI2 the
+// relevant squares' bits gathered by PEXT (the tables are built for the index in use).
+#if defined(__BMI2__)
+inline size_t MagicIndex(const Magic& m, Bitboard occ) { return size_t(_pext_u64(occ, m.mask)); }
+#else
+inline size_t MagicIndex(const Magic& m, Bitboard occ) { return size_t(((occ & m.mask) * m.magic) >> m.shift); }
+#endif
+
 inline Bitboard BishopAttacks(int s, Bitboard occ)
 {
     const Magic& m = BishopMagic[s];
-    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+    return m.attacks[MagicIndex(m, occ)];
 }
 inline Bitboard RookAttacks(int s, Bitboard occ)
 {
     const Magic& m = RookMagic[s];
-    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+    return m.attacks[MagicIndex(m, occ)];
 }
 inline Bitboard QueenAttacks(int s, Bitboard occ) { return BishopAttacks(s, occ) | RookAttacks(s, occ); }
 
