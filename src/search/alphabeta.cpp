@@ -62,7 +62,6 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     if (nullChild == 0 && !inCheck && depth >= 2 && (pos.m_count[ROOK | u] != 0 || pos.m_count[QUEEN | u] != 0) &&
         beta - alpha <= 1) {
         pos.MakeNullMove();
-        PrefetchHash(transTable, pos);
         const int s = -AlphaBeta(-beta, -beta + 1, depth - 4, ply + 1, 1);
         pos.UnmakeNullMove();
         if (s >= beta)
@@ -84,7 +83,6 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     for (int i = 0; i < n; i++) {
         const Move m = PickNext(list, i);
         pos.MakeMove(m);
-        PrefetchHash(transTable, pos);
         tried++;
         const bool givesCheck = pos.m_checkers != 0;
         int d = ExtendsMove(pos, m, n) ? depth : depth - 1;

@@ -65,13 +65,5 @@ ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, i
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
 void StoreHash(
     TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
-// Starts loading the entry a probe of pos will read, so that the work before the probe hides the
-// cache miss; an entry may straddle two cache lines.
-inline void PrefetchHash(const TransTable& table, const Position& pos)
-{
-    const char* entry = reinterpret_cast<const char*>(&table.entries[pos.BookKey() % uint64_t(table.entryCount)]);
-    __builtin_prefetch(entry);
-    __builtin_prefetch(entry + sizeof(HashEntry) - 1);
-}
 // Makes every entry unusable.
 void ClearHash(TransTable& table);
