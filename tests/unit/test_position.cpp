@@ -181,7 +181,8 @@ TEST(Attackers, AgreeWithRayWalk)
                     for (int t = 0; t < 64; t++) {
                         const int code = pos.m_board[t];
                         const bool diagonal = (Direction[s][t] & 1) != 0, straight = Direction[s][t] < 8 && !diagonal;
-                        if (code == (QUEEN | a) || (diagonal && code == (BISHOP | a)) || (straight && code == (ROOK | a)))
+                        if (code == (QUEEN | a) || (diagonal && code == (BISHOP | a)) ||
+                            (straight && code == (ROOK | a)))
                             if (Direction[s][t] < 8 && !(Between[s][t] & occ))
                                 expected |= SquareMask[t];
                     }
