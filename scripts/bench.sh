@@ -37,6 +37,15 @@ if grep -qw bmi2 /proc/cpuinfo && grep -qw popcnt /proc/cpuinfo; then
     echo "=== release-bmi2"
     build/release/process_search 9 build/release-bmi2/quelm
     bash bench/perft_compare.sh build/release-bmi2/quelm
+    others=(build/release-bmi2/quelm)
+else
+    others=()
+fi
+# An earlier build named by BEFORE (make bench BEFORE=path/to/quelm): the node rates of this build,
+# the others and that one, beside toga2 and stockfish, in one run.
+if [ -n "${BEFORE:-}" ]; then
+    echo "=== node rates beside $BEFORE"
+    build/release/process_search 9 --beside "${others[@]}" "$BEFORE"
 fi
 for script in bench/*.sh; do
     echo "=== $(basename "$script")"
