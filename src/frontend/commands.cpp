@@ -76,15 +76,30 @@ void EpdTestCommand(char* line)
     fclose(file);
 }
 
-// Lists the book moves of the game position; the move drawn is not played.
+// Lists the book moves of the game position, the Polyglot book's first when one is set; the move drawn
+// is not played.
 void Bk(char*)
 {
     std::string text;
+    if (engine.polyglot.Usable()) {
+        PolyglotProbe(engine.polyglot, gamePosition, text);
+        OutF(" %s: %s\n", engine.polyglot.Path().c_str(), text.c_str());
+    }
     BookProbe(gamePosition, text);
     OutF(" %s\n\n", text.c_str());
 }
 
-void BookMaintenance(char* line) { BookCommand(line); }
+// "book polyglot [FILE]" sets the Polyglot book (none without a file); the rest is the own book's.
+void BookMaintenance(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr && strcmp(words[1], "polyglot") == 0) {
+        const char* rest = strstr(line, "polyglot") + 8;
+        SetPolyglotBook(rest + strspn(rest, " "));
+        return;
+    }
+    BookCommand(line);
+}
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
 
@@ -373,6 +388,8 @@ void OptionCommand(char* line) { XboardOption(line); }
 
 void MemoryCommand(char* line) { Memory(line); }
 
+void EgtPathCommand(char* line) { EgtPath(line); }
+
 // xboard "sd": the deepest iteration of every search until the next "sd".
 void Sd(char* line)
 {
@@ -477,9 +494,11 @@ const Command commandTable[] = {
         "the search's signature: nodes of a fixed set of positions to a fixed depth, and the rate"},
     {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
-        "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
+        "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE | polyglot [FILE]"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
     {"easy", 4, Easy, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"egtpath", 7, EgtPathCommand, {LATER, RESTART, NONE, NONE},
+        "xboard: egtpath syzygy DIR, the folders of the Syzygy tablebases"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
     {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},

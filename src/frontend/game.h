@@ -1,6 +1,8 @@
 #pragma once
+#include "book/polyglot.h"
 #include "chess/position.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/search.h"
 
 // The one game position; commands and the engine's own moves change it.
@@ -20,8 +22,17 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // "BookFile": asked before the own book while it is usable.
+    PolyglotBook polyglot;
+    // "OwnBook": the book of book.bin or book.txt is asked.
+    bool ownBook = true;
+    // "UCI_LimitStrength" and "UCI_Elo": the engine's own moves are played at that level.
+    bool limitStrength = false;
+    int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
 };
 extern Engine engine;
 
