@@ -38,7 +38,8 @@ void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
 
-void BenchCommand(char*) { Bench(); }
+// On as many threads as the searches have.
+void BenchCommand(char*) { Bench(engine.threads.Count()); }
 
 // A depth limit as the search can take it: 1 to the deepest iteration.
 int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
@@ -84,6 +85,15 @@ void Bk(char*)
 }
 
 void BookMaintenance(char* line) { BookCommand(line); }
+
+// xboard "cores N": the threads of every search from now on.
+void Cores(char* line)
+{
+    Words words(line);
+    int32_t value;
+    if (words[1] != nullptr && ReadOptionValue("cores", words[1], 1, MAX_THREADS, value))
+        SetThreads(value);
+}
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
 
@@ -305,7 +315,7 @@ void SetOption(char* line)
     Words words(line);
     if (words[2] == nullptr)
         return;
-    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0) {
+    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0 && strcmp(words[2], "Threads") != 0) {
         // The name runs to "value" and may hold blanks.
         std::string name = words[2];
         for (int i = 3; i < words.Count() && strcmp(words[i], "value") != 0; i++)
@@ -322,6 +332,9 @@ void SetOption(char* line)
     } else if (strcmp(words[2], "Hash") == 0) {
         if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
             ResizeHash(engine.transTable, engine.pawnTable, value);
+    } else if (strcmp(words[2], "Threads") == 0) {
+        if (ReadOptionValue("Threads", words[4], 1, MAX_THREADS, value))
+            SetThreads(value);
     }
 }
 
@@ -367,6 +380,7 @@ void Uci(char*)
     OutF("id author %s\n", ENGINE_AUTHOR);
     // The default is the size of the tables made at start-up.
     OutF("option name Hash type spin default %d min 1 max %d\n", HASH_OPTION_DEFAULT, HASH_OPTION_MAX);
+    OutF("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
     OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     Out("uciok\n");
 }
@@ -379,7 +393,7 @@ void Xboard(char*)
     xboardMode = 1;
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 smp=1 done=1\n\n");
 }
 
 // What a line does during one kind of search: the action, or the row's own command run at once (the
@@ -426,6 +440,8 @@ const Command commandTable[] = {
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent is a program"},
+    // The threads change between searches only: during one the line waits for its end.
+    {"cores", 5, Cores, {LATER, LATER, NONE, NONE}, "cores N: search on N threads"},
     {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
@@ -459,7 +475,7 @@ const Command commandTable[] = {
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name Hash|MultiPV value N"},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name Hash|Threads|MultiPV value N"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
     {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}, "UCI: move now, while the engine thinks"},

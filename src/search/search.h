@@ -36,6 +36,7 @@ struct RootMove {
 };
 
 class SearchWorker;
+class SearchThreads;
 
 // A finished iteration as the search reports it; the variations are the worker's.
 struct Iteration {
@@ -101,6 +102,10 @@ public:
     // Iterative deepening with aspiration windows on the root position until a rule, a limit or a
     // stop request ends it; bestPv holds the best line of the last finished iteration.
     void Deepen(const DeepeningRules& rules);
+    // A helper's search of the root it was started on, until it is stopped: the first thread's
+    // iterations without reports or limits, skipping depths by its number so that the threads do
+    // not all search one tree.
+    void DeepenAsHelper(int number);
     // "go infinite": the move is held until the front end asks for it; false when the search was
     // aborted meanwhile.
     bool HoldUntilStop();
@@ -116,7 +121,8 @@ public:
     void UpdateKiller(Move m, int ply);
     void ClearHistory();
 
-    int64_t NodeCount() const { return nodes + qnodes; }
+    // This thread's nodes and, on the first thread, every helper's.
+    int64_t NodeCount() const;
     int64_t Elapsed() const;
     bool Stopping() const { return stopFlag.load(std::memory_order_relaxed) != StopNone; }
     void Stop(StopKind kind) { stopFlag.store(kind, std::memory_order_relaxed); }
@@ -126,6 +132,13 @@ public:
     TransTable& transTable;
     PawnTable& pawnTable;
     SearchHooks* hooks;
+    // The threads that search beside this one, started and stopped with its Deepen; none with one
+    // thread.
+    SearchThreads* helpers = nullptr;
+    // A helper: no hooks, and the table's age is the first thread's.
+    bool isHelper = false;
+    // A helper's node count, brought up to date every 1024 nodes and at its end.
+    std::atomic<int64_t> publishedNodes {0};
 
     // This search.
     SearchMode mode = ModeNone;
@@ -149,6 +162,8 @@ public:
 private:
     // Every 1024 nodes: the limits, then the hooks' look at the input.
     void CheckInput();
+    // Deepen on this thread alone.
+    void Iterate(const DeepeningRules& rules);
 
     std::atomic<int> stopFlag {StopNone};
 };
