@@ -69,10 +69,11 @@ TEST(CommandLoop, QuitAndItsLookAlikes)
 TEST(CommandLoop, ProtocolAnswers)
 {
     RunCases({
-        {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n"},
+        {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 smp=1 done=1\n\n"},
         {"uci\n",
             "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
             "option name Hash type spin default 32 min 1 max 51738\n"
+            "option name Threads type spin default 1 min 1 max 256\n"
             "option name MultiPV type spin default 1 min 1 max 128\nuciok\n"},
         {"isready\n", "readyok\n"},
         {"ping 42\n", "pong 42\n"},
@@ -106,7 +107,7 @@ TEST(CommandLoop, PromptOnlyOnAConsoleOutsideTheProtocols)
         {"force\ne2e4\ne7e5\n", "White(1): White(1): Black(1): White(2): "},
         {"xboard\nisready\n",
             "White(1): \nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 "
-            "done=1\n\nreadyok\n"},
+            "smp=1 done=1\n\nreadyok\n"},
         {"uci\nxboard\n", "White(1): " + Reply("uci\nxboard\n")},
     };
     for (const auto& [input, answer] : cases)

@@ -1,0 +1,109 @@
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support.h"
+
+namespace {
+
+// The threads of a process and the processor time they have used, in clock ticks.
+struct ThreadUse {
+    int threads = 0;
+    long ticks = 0;
+};
+
+ThreadUse UseOf(int pid)
+{
+    ThreadUse use;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return use;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream stat(dir + "/" + e->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the name in brackets: state is the first, user and system time the 12th and 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 1; i <= 13 && fields >> field; i++) {
+            if (i == 12)
+                user = std::stol(field);
+            if (i == 13)
+                system = std::stol(field);
+        }
+        use.threads++;
+        use.ticks += user + system;
+    }
+    closedir(d);
+    return use;
+}
+
+// Between searches the helpers sleep: no thread uses the processor. Returns the number of threads.
+int ExpectIdle(int pid)
+{
+    const ThreadUse before = UseOf(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ThreadUse after = UseOf(pid);
+    EXPECT_LE(after.ticks - before.ticks, 2);
+    return after.threads;
+}
+
+// UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, and a
+// change of "Threads" during a search carried out after it.
+TEST(Threads, UciSearchesOnFourThreads)
+{
+    Conversation c;
+    c.Send("uci\nsetoption name Threads value 4\nisready\n");
+    ASSERT_TRUE(c.Expect("readyok"));
+    const int four = ExpectIdle(c.engine.Pid());
+    c.Send("position startpos moves e2e4\ngo depth 8\n");
+    std::optional<std::string> move = c.Expect("bestmove ");
+    ASSERT_TRUE(move) << c.seen;
+    EXPECT_NE(*move, "bestmove 0000");
+    EXPECT_EQ(ExpectIdle(c.engine.Pid()), four);
+
+    c.Send("go infinite\n");
+    ASSERT_TRUE(c.Expect("info multipv 1 depth 3 ")) << c.seen;
+    c.Send("setoption name Threads value 1\nstop\n");
+    ASSERT_TRUE(c.Expect("bestmove ")) << c.seen;
+    c.Send("isready\n");
+    ASSERT_TRUE(c.Expect("readyok"));
+    // A sanitizer may have a thread of its own beside the engine's.
+    EXPECT_EQ(ExpectIdle(c.engine.Pid()), four - 3);
+    c.Send("setoption name Threads value 257\nsetoption name Threads value 0\nquit\n");
+    c.ExpectCleanEnd();
+    EXPECT_NE(c.seen.find("info string Threads must be a whole number from 1 to 256, not 257: unchanged\n"),
+        std::string::npos);
+}
+
+// xboard on four threads: analysis, a test suite and perft, the last as on one thread.
+TEST(Threads, AnalysisSuiteAndPerftOnFourThreads)
+{
+    TempDir dir;
+    dir.Write("two.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n6k1/5ppp/8/8/8/8/8/R5K1 w - - am Kf1;\n");
+    Conversation c;
+    c.Send("xboard\ncores 4\nanalyze\n");
+    ASSERT_TRUE(c.Thinking());
+    ASSERT_TRUE(c.Thinking());
+    c.Send("e2e4\n");
+    ASSERT_TRUE(c.Expect("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1")) << c.seen;
+    ASSERT_TRUE(c.Thinking());
+    c.Send("exit\nnew\nepdtest " + dir.File("two.epd") + " 2\n");
+    EXPECT_EQ(c.Expect("Score: "), "Score: 1 / 1") << c.seen;
+    EXPECT_EQ(c.Expect("Score: "), "Score: 2 / 2") << c.seen;
+    c.Send("perft 3\n");
+    EXPECT_TRUE(c.Expect(" Nodes: 8902"));
+    const int four = ExpectIdle(c.engine.Pid());
+    c.Send("cores 1\nping 2\n");
+    ASSERT_TRUE(c.Expect("pong 2"));
+    EXPECT_EQ(ExpectIdle(c.engine.Pid()), four - 3);
+    c.Send("quit\n");
+    c.ExpectCleanEnd();
+}
+
+}  // namespace
