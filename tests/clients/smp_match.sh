@@ -9,7 +9,8 @@
 #   self: 4 threads against 1; toga4, toga1: against toga2 with 4 or 1 threads each.
 # TC (cutechess-cli's tc, default 10+0.1), CONCURRENCY (games at once, default 1: a game of 4 threads
 # wants 4 cores for each engine), CUTECHESS (the cutechess-cli program; default: what
-# ../shared/tools/cutechess.sh builds, relative to the project root) and ECO (the openings) override.
+# ../shared/tools/cutechess.sh builds, relative to the project root), ECO (the openings) and PGN (a
+# file to keep the games in) override.
 set -euo pipefail
 
 quelm=$(realpath "${1:?usage: smp_match.sh QUELM self|toga4|toga1 [GAMES]}")
@@ -60,4 +61,4 @@ done
 "$cutechess" "${args[@]}" -each tc="$tc" -games 2 -rounds $(((games + 1) / 2)) -repeat \
     -openings file="$eco" format=pgn order=random plies=8 -concurrency "$concurrency" \
     -draw movenumber=40 movecount=8 score=10 -resign movecount=4 score=800 \
-    -pgnout "$dir/games.pgn" -recover 2>&1 | grep -E "^(Score of|Elo difference|Finished match)|rror" || true
+    -pgnout "${PGN:-$dir/games.pgn}" -recover 2>&1 | grep --line-buffered -E "^(Score of|Elo difference|Finished match)|rror" || true
