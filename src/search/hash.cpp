@@ -104,7 +104,10 @@ inline uint64_t LoadWord(const uint64_t& w)
     return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_relaxed);
 }
 
-inline void StoreWord(uint64_t& w, uint64_t value) { std::atomic_ref<uint64_t>(w).store(value, std::memory_order_relaxed); }
+inline void StoreWord(uint64_t& w, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(w).store(value, std::memory_order_relaxed);
+}
 
 // 24 bits of the first and last word, 0 for two zero words.
 inline uint64_t CheckOf(uint64_t w0, uint64_t w2)

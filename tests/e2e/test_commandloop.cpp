@@ -69,7 +69,8 @@ TEST(CommandLoop, QuitAndItsLookAlikes)
 TEST(CommandLoop, ProtocolAnswers)
 {
     RunCases({
-        {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 smp=1 done=1\n\n"},
+        {"xboard\n",
+            "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 smp=1 done=1\n\n"},
         {"uci\n",
             "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
             "option name Hash type spin default 32 min 1 max 51738\n"
