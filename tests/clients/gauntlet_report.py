@@ -42,8 +42,16 @@ def parse_control(text):
 def lowest_clock(movetext, white, control):
     """The least time left on the engine's clock after any of its moves, in seconds."""
     moves, base, inc = control
-    # Each move comes with a comment {score/depth time} once cutechess has played it.
-    times = [float(t) for t in re.findall(r"\{[^}]*?(\d+(?:\.\d+)?)s[^}]*\}", movetext)]
+    # A move's comment follows it: {book} for an opening move, else {score/depth time}; an engine
+    # that sends no thinking leaves none. The sessions of a repeating control count every move.
+    times = []
+    for token in re.findall(r"\{[^}]*\}|\S+", movetext):
+        if token.startswith("{"):
+            m = re.search(r"(\d+(?:\.\d+)?)s\b", token)
+            if m and times:
+                times[-1] = float(m.group(1))
+        elif not re.match(r"\d+\.|1-0|0-1|1/2-1/2|\*", token):
+            times.append(0.0)
     own = times[0::2] if white else times[1::2]
     clock, lowest = base, base
     for n, spent in enumerate(own, start=1):
