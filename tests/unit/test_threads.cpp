@@ -54,7 +54,8 @@ TEST_F(SearchTest, ClearingTheTableTouchesOnlyTheLock)
 struct ParallelSearch : SearchTest {};
 
 // Four threads over one table: the move of a clear position, the helpers' nodes in the count, and
-// every search after the first starts and ends them again.
+// every search after the first starts and ends them again. A search the table settles at once may
+// end before a helper has woken, so only the long one must have helper nodes.
 TEST_F(ParallelSearch, FourThreadsPlayTheMoveAndCountEveryThread)
 {
     SearchThreads threads;
@@ -65,12 +66,13 @@ TEST_F(ParallelSearch, FourThreadsPlayTheMoveAndCountEveryThread)
         Position& pos = FreshPosition("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
         const std::string out = ThinkOutput(pos, 20);
         EXPECT_NE(out.find("\nmove d1d8\n"), std::string::npos) << out;
-        EXPECT_GT(worker->NodeCount(), worker->nodes + worker->qnodes);
         EXPECT_EQ(worker->NodeCount(), worker->nodes + worker->qnodes + threads.Nodes());
     }
     Position& pos = FreshPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
     const std::string out = ThinkOutput(pos, 8);
     EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+    EXPECT_GT(threads.Nodes(), 0);
+    EXPECT_EQ(worker->NodeCount(), worker->nodes + worker->qnodes + threads.Nodes());
     EXPECT_EQ(threads.Resize(2, tables->transTable), 2);
     EXPECT_NE(ThinkOutput(pos, 6).find("\nmove "), std::string::npos);
     worker->helpers = nullptr;
