@@ -1,6 +1,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -8,10 +9,11 @@
 
 namespace {
 
-// The threads of a process and the processor time they have used, in clock ticks.
+// The threads of a process and the processor time they have used, in clock ticks, in all and each.
 struct ThreadUse {
     int threads = 0;
     long ticks = 0;
+    std::map<std::string, long> each;
 };
 
 ThreadUse UseOf(int pid)
@@ -38,6 +40,7 @@ ThreadUse UseOf(int pid)
         }
         use.threads++;
         use.ticks += user + system;
+        use.each[e->d_name] = user + system;
     }
     closedir(d);
     return use;
@@ -51,6 +54,21 @@ int ExpectIdle(int pid)
     const ThreadUse after = UseOf(pid);
     EXPECT_LE(after.ticks - before.ticks, 2);
     return after.threads;
+}
+
+// The threads that used the processor over half a second: a searching thread is never without it
+// that long, even on a busy machine.
+int BusyThreads(int pid)
+{
+    const ThreadUse before = UseOf(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ThreadUse after = UseOf(pid);
+    int busy = 0;
+    for (const auto& [thread, ticks] : after.each) {
+        const auto was = before.each.find(thread);
+        busy += was != before.each.end() && ticks > was->second;
+    }
+    return busy;
 }
 
 // UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, and a
@@ -104,6 +122,42 @@ TEST(Threads, AnalysisSuiteAndPerftOnFourThreads)
     EXPECT_EQ(ExpectIdle(c.engine.Pid()), four - 3);
     c.Send("quit\n");
     c.ExpectCleanEnd();
+}
+
+// Pondering on four threads: the helpers search from "go ponder" on and go on after "ponderhit"; in
+// xboard a line that ends the pondering ends them too, and no move follows.
+TEST(Threads, PonderingOnFourThreads)
+{
+    {
+        Conversation c;
+        c.Send("uci\nsetoption name Threads value 4\nsetoption name Ponder value true\nisready\n");
+        ASSERT_TRUE(c.Expect("readyok"));
+        c.Send("position startpos moves e2e4 e7e5\ngo ponder wtime 600000 btime 600000\n");
+        ASSERT_TRUE(c.Expect("info multipv 1 depth 3 ")) << c.seen;
+        EXPECT_GE(BusyThreads(c.engine.Pid()), 4);
+        c.Send("ponderhit\n");
+        EXPECT_GE(BusyThreads(c.engine.Pid()), 4);
+        c.Send("stop\n");
+        ASSERT_TRUE(c.Expect("bestmove ")) << c.seen;
+        c.Send("isready\n");
+        ASSERT_TRUE(c.Expect("readyok"));
+        ExpectIdle(c.engine.Pid());
+        c.Send("quit\n");
+        c.ExpectCleanEnd();
+    }
+    {
+        Conversation c;
+        c.Send("xboard\nprotover 2\nhard\ncores 4\nnew\nlevel 0 10 0\ntime 60000\notim 60000\nst 1\ngo\n");
+        ASSERT_TRUE(c.Expect("move ")) << c.seen;
+        EXPECT_GE(BusyThreads(c.engine.Pid()), 4);
+        std::string after;
+        c.Send("force\nping 3\n");
+        ASSERT_TRUE(c.engine.WaitForLine("pong 3", 10000, &after));
+        EXPECT_EQ(after.find("move "), std::string::npos) << after;
+        ExpectIdle(c.engine.Pid());
+        c.Send("quit\n");
+        c.ExpectCleanEnd();
+    }
 }
 
 }  // namespace
