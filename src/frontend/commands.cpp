@@ -280,7 +280,8 @@ void PerftCommand(char* line)
 {
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
-    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested);
+    // On as many threads as the searches have.
+    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested, engine.threads.Count());
 }
 
 // "ping N" is answered by "pong N".

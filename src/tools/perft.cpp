@@ -1,5 +1,12 @@
 #include "tools/perft.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "io/output.h"
@@ -10,27 +17,99 @@ namespace {
 // One list a remaining depth.
 MoveList perftLists[PERFT_MAX_DEPTH + 1];
 
-}  // namespace
-
-uint64_t CountLeaves(Position& pos, int depth)
+// The count below pos on the given lists; with a flag, a raised flag ends it early with a count of
+// no use.
+template <bool Abandonable>
+uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool>* abandon)
 {
     if (depth == 0)
         return 1;
     // The last ply is counted, not made: the generator is strictly legal.
     if (depth == 1)
         return uint64_t(CountLegalMoves(pos));
-    MoveList& list = perftLists[depth];
+    if (Abandonable && abandon->load(std::memory_order_relaxed))
+        return 0;
+    MoveList& list = lists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
         pos.MakeMove(list.Move(i));
-        total += CountLeaves(pos, depth - 1);
+        total += Count<Abandonable>(pos, depth - 1, lists, abandon);
         pos.UnmakeMove();
     }
     return total;
 }
 
-void Perft(const Position& game, int depth, bool (*stopRequested)())
+// The root moves' counts made by several threads, each taking the next move not yet taken; the
+// counts are handed over in any order and printed in the moves' order.
+class SharedCount {
+public:
+    SharedCount(const Position& from, const MoveList& moves, int rootDepth, int threadCount)
+        : game(from)
+        , root(moves)
+        , depth(rootDepth)
+        , counts(size_t(moves.Size()), 0)
+        , done(size_t(moves.Size()), false)
+    {
+        for (int t = 0; t < threadCount; t++)
+            threads.emplace_back([this] { Work(); });
+    }
+    // Abandons what is left and joins the threads.
+    ~SharedCount()
+    {
+        abandon.store(true, std::memory_order_relaxed);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    SharedCount(const SharedCount&) = delete;
+    SharedCount& operator=(const SharedCount&) = delete;
+
+    // The count of root move i, once it is made.
+    uint64_t Wait(int i)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [this, i] { return bool(done[size_t(i)]); });
+        return counts[size_t(i)];
+    }
+
+private:
+    void Work()
+    {
+        auto pos = std::make_unique<Position>(game);
+        auto lists = std::make_unique<MoveList[]>(PERFT_MAX_DEPTH + 1);
+        for (;;) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= root.Size() || abandon.load(std::memory_order_relaxed))
+                return;
+            pos->MakeMove(root.Move(i));
+            const uint64_t count = Count<true>(*pos, depth - 1, lists.get(), &abandon);
+            pos->UnmakeMove();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                counts[size_t(i)] = count;
+                done[size_t(i)] = true;
+            }
+            ready.notify_all();
+        }
+    }
+
+    const Position& game;
+    const MoveList& root;
+    const int depth;
+    std::vector<uint64_t> counts;
+    std::vector<bool> done;
+    std::atomic<int> next {0};
+    std::atomic<bool> abandon {false};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::thread> threads;
+};
+
+}  // namespace
+
+uint64_t CountLeaves(Position& pos, int depth) { return Count<false>(pos, depth, perftLists, nullptr); }
+
+void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadCount)
 {
     if (depth < 1)
         depth = 1;
@@ -48,11 +127,20 @@ void Perft(const Position& game, int depth, bool (*stopRequested)())
     int i = 0;
     bool stopped = false;
     char buf[16];
+    // On several threads the root moves are shared out; what is printed stays as on one.
+    std::unique_ptr<SharedCount> shared;
+    if (threadCount > 1 && depth > 1)
+        shared = std::make_unique<SharedCount>(pos, list, depth, threadCount);
     for (; i < list.Size(); i++) {
         const Move m = list.Move(i);
-        pos.MakeMove(m);
-        const uint64_t count = CountLeaves(pos, depth - 1);
-        pos.UnmakeMove();
+        uint64_t count;
+        if (shared != nullptr) {
+            count = shared->Wait(i);
+        } else {
+            pos.MakeMove(m);
+            count = CountLeaves(pos, depth - 1);
+            pos.UnmakeMove();
+        }
         OutF(" %s - %llu\n", MoveToText(m, buf), (unsigned long long)count);
         total += count;
         if (stopRequested != nullptr && stopRequested()) {

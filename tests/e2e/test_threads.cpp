@@ -99,7 +99,7 @@ TEST(Threads, UciSearchesOnFourThreads)
         std::string::npos);
 }
 
-// xboard on four threads: analysis, a test suite and perft, the last as on one thread.
+// xboard on four threads: analysis, a test suite and perft, the last as on one thread, stopped too.
 TEST(Threads, AnalysisSuiteAndPerftOnFourThreads)
 {
     TempDir dir;
@@ -116,6 +116,12 @@ TEST(Threads, AnalysisSuiteAndPerftOnFourThreads)
     EXPECT_EQ(c.Expect("Score: "), "Score: 2 / 2") << c.seen;
     c.Send("perft 3\n");
     EXPECT_TRUE(c.Expect(" Nodes: 8902"));
+    ASSERT_TRUE(c.Expect(" Knps: "));
+    // A count stopped after its first root move: the threads still counting the others give up.
+    std::string stopped;
+    c.Send("perft 5\nexit\nping 4\n");
+    ASSERT_TRUE(c.engine.WaitForLine("pong 4", 60000, &stopped));
+    EXPECT_EQ(stopped, "\n\n h2h3 - 181044\npong 4\n");
     const int four = ExpectIdle(c.engine.Pid());
     c.Send("cores 1\nping 2\n");
     ASSERT_TRUE(c.Expect("pong 2"));
