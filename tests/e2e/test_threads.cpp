@@ -71,8 +71,8 @@ int BusyThreads(int pid)
     return busy;
 }
 
-// UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, and a
-// change of "Threads" during a search carried out after it.
+// UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, a
+// change of "Threads" during a search carried out after it, and "quit" during a search.
 TEST(Threads, UciSearchesOnFourThreads)
 {
     Conversation c;
@@ -93,10 +93,18 @@ TEST(Threads, UciSearchesOnFourThreads)
     ASSERT_TRUE(c.Expect("readyok"));
     // A sanitizer may have a thread of its own beside the engine's.
     EXPECT_EQ(ExpectIdle(c.engine.Pid()), four - 3);
-    c.Send("setoption name Threads value 257\nsetoption name Threads value 0\nquit\n");
-    c.ExpectCleanEnd();
+    c.Send("setoption name Threads value 257\nsetoption name Threads value 0\nisready\n");
+    ASSERT_TRUE(c.Expect("readyok"));
     EXPECT_NE(c.seen.find("info string Threads must be a whole number from 1 to 256, not 257: unchanged\n"),
         std::string::npos);
+
+    // "quit" during a search on four threads: the program ends without a move.
+    c.Send("setoption name Threads value 4\ngo infinite\n");
+    ASSERT_TRUE(c.Expect("info multipv 1 depth 3 ")) << c.seen;
+    c.seen.clear();
+    c.Send("quit\n");
+    c.ExpectCleanEnd();
+    EXPECT_EQ(c.seen.find("bestmove"), std::string::npos) << c.seen;
 }
 
 // xboard on four threads: analysis, a test suite and perft, the last as on one thread, stopped too.
