@@ -9,8 +9,8 @@
 #   self: 4 threads against 1; toga4, toga1: against toga2 with 4 or 1 threads each.
 # TC (cutechess-cli's tc, default 10+0.1), CONCURRENCY (games at once, default 1: a game of 4 threads
 # wants 4 cores for each engine), CUTECHESS (the cutechess-cli program; default: what
-# ../shared/tools/cutechess.sh builds, relative to the project root), ECO (the openings) and PGN (a
-# file to keep the games in) override.
+# tools/cutechess.sh under SHARED builds, ../shared from the project root by default), ECO (the
+# openings) and PGN (a file to keep the games in) override.
 set -euo pipefail
 
 quelm=$(realpath "${1:?usage: smp_match.sh QUELM self|toga4|toga1 [GAMES]}")
@@ -20,7 +20,7 @@ tc=${TC:-10+0.1}
 concurrency=${CONCURRENCY:-1}
 eco=${ECO:-/usr/share/pgn-extract/eco.pgn}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cutechess=${CUTECHESS:-$(bash "$root/../shared/tools/cutechess.sh")}
+cutechess=${CUTECHESS:-$(bash "${SHARED:-$root/../shared}/tools/cutechess.sh")}
 toga=$(command -v toga2 || echo /usr/games/toga2)
 
 for tool in "$cutechess" "$toga"; do
