@@ -71,8 +71,8 @@ int BusyThreads(int pid)
     return busy;
 }
 
-// UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, a
-// change of "Threads" during a search carried out after it, and "quit" during a search.
+// UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, the
+// hash resized between searches, a change of "Threads" during a search carried out after it, and "quit" during a search.
 TEST(Threads, UciSearchesOnFourThreads)
 {
     Conversation c;
@@ -84,6 +84,11 @@ TEST(Threads, UciSearchesOnFourThreads)
     ASSERT_TRUE(move) << c.seen;
     EXPECT_NE(*move, "bestmove 0000");
     EXPECT_EQ(ExpectIdle(c.engine.Pid()), four);
+    // The table the helpers share resized between searches.
+    c.Send("setoption name Hash value 8\ngo depth 7\n");
+    move = c.Expect("bestmove ");
+    ASSERT_TRUE(move) << c.seen;
+    EXPECT_NE(*move, "bestmove 0000");
 
     c.Send("go infinite\n");
     ASSERT_TRUE(c.Expect("info multipv 1 depth 3 ")) << c.seen;
