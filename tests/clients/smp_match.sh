@@ -2,7 +2,8 @@
 # Strength of the parallel search, under cutechess-cli: quelm on 4 threads against itself on 1, or
 # against Debian's toga2 on the same number of threads ("Number of Threads"). Openings are the first
 # 8 plies of random games of Debian's eco.pgn, each played with both colours; neither engine has a
-# book of its own. Prints cutechess-cli's score and Elo difference with its error margin.
+# book of its own. Prints cutechess-cli's score after every game and the Elo difference with its
+# error margin every 10 games and at the end.
 # Not part of make test: 200 games at 10 s + 0.1 s take over an hour.
 #
 # Usage: smp_match.sh QUELM self|toga4|toga1 [GAMES]
@@ -61,4 +62,4 @@ done
 "$cutechess" "${args[@]}" -each tc="$tc" -games 2 -rounds $(((games + 1) / 2)) -repeat \
     -openings file="$eco" format=pgn order=random plies=8 -concurrency "$concurrency" \
     -draw movenumber=40 movecount=8 score=10 -resign movecount=4 score=800 \
-    -pgnout "${PGN:-$dir/games.pgn}" -recover 2>&1 | grep --line-buffered -E "^(Score of|Elo difference|Finished match)|rror" || true
+    -ratinginterval 10 -pgnout "${PGN:-$dir/games.pgn}" -recover 2>&1 | grep --line-buffered -E "^(Score of|Elo difference|Finished match)|rror" || true
