@@ -39,7 +39,8 @@ void Attacks(char*) { PrintAttacks(gamePosition); }
 
 void Board(char*) { PrintBoard(gamePosition); }
 
-void BenchCommand(char*) { Bench(); }
+// On as many threads as the searches have.
+void BenchCommand(char*) { Bench(engine.threads.Count()); }
 
 // A depth limit as the search can take it: 1 to the deepest iteration.
 int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
@@ -99,6 +100,15 @@ void BookMaintenance(char* line)
         return;
     }
     BookCommand(line);
+}
+
+// xboard "cores N": the threads of every search from now on.
+void Cores(char* line)
+{
+    Words words(line);
+    int32_t value;
+    if (words[1] != nullptr && ReadOptionValue("cores", words[1], 1, MAX_THREADS, value))
+        SetThreads(value);
 }
 
 void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
@@ -286,7 +296,8 @@ void PerftCommand(char* line)
 {
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
-    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested);
+    // On as many threads as the searches have.
+    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested, engine.threads.Count());
 }
 
 // "ping N" is answered by "pong N".
@@ -496,6 +507,8 @@ const Command commandTable[] = {
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE | polyglot [FILE]"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
+    // The threads change between searches only: a game move waits for the line, analysis starts again.
+    {"cores", 5, Cores, {LATER, RESTART, NONE, NONE}, "cores N: search on N threads"},
     {"easy", 4, Easy, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
     {"egtpath", 7, EgtPathCommand, {LATER, RESTART, NONE, NONE},
         "xboard: egtpath syzygy DIR, the folders of the Syzygy tablebases"},

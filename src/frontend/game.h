@@ -4,6 +4,7 @@
 #include "eval/pawns.h"
 #include "search/level.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // The one game position; commands and the engine's own moves change it.
 extern Position gamePosition;
@@ -33,6 +34,8 @@ struct Engine {
     bool ponder = false;
     // The Syzygy tables, for every search.
     Tablebases tablebases;
+    // The helpers of the front end's searches; declared last, so they are ended first at exit.
+    SearchThreads threads;
 };
 extern Engine engine;
 
@@ -41,6 +44,10 @@ void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
+
+// The front end's searches on this many threads (UCI "Threads", xboard "cores", "-threads"), between
+// searches only; a number out of range is refused with a line.
+void SetThreads(int32_t count);
 
 // Answers a request to search or move on an unplayable game position; true when it did. A UCI
 // front end gets "bestmove 0000", after "go infinite" once it sends "stop".
