@@ -1,5 +1,7 @@
 #include "eval/pawns.h"
 
+#include <cstring>
+
 #include "chess/bitboards.h"
 
 namespace {
@@ -92,4 +94,12 @@ PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos)
     if (e.key != pos.m_pawnHash)
         EvaluatePawns(pos, e);
     return e;
+}
+
+void ClearPawnHash(PawnTable& table)
+{
+    if (table.count == 0)
+        return;
+    memset(static_cast<void*>(table.entries), 0, sizeof(PawnEntry) * size_t(table.count));
+    table.entries[0].key = 1;
 }

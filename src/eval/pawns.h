@@ -25,3 +25,5 @@ struct PawnTable {
 void EvaluatePawns(const Position& pos, PawnEntry& entry);
 // The entry of the position's pawn key, computed first when the slot holds another key.
 PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos);
+// Empties every slot, as a fresh table is.
+void ClearPawnHash(PawnTable& table);

@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "frontend/analysis.h"
 #include "frontend/game.h"
+#include "frontend/options.h"
 #include "frontend/polling.h"
 #include "frontend/startup.h"
 #include "io/input.h"
@@ -24,11 +25,6 @@
 #include "tools/perft.h"
 
 namespace {
-
-// The built-in tables at start-up: 30.4 MB of main hash and 1.6 MB of pawn hash.
-constexpr int32_t HASH_OPTION_DEFAULT = 32;
-// As much as "-hash" takes: the most whose entry count the table can hold.
-constexpr int32_t HASH_OPTION_MAX = MAX_HASH_MEGABYTES;
 
 void NoEffect(char*) {}
 
@@ -300,30 +296,11 @@ void SetBoard(char* line)
 }
 
 // The third word names the option, the fifth is its value; a line without a value changes nothing.
-void SetOption(char* line)
-{
-    Words words(line);
-    if (words[2] == nullptr)
-        return;
-    if (strcmp(words[2], "MultiPV") != 0 && strcmp(words[2], "Hash") != 0) {
-        // The name runs to "value" and may hold blanks.
-        std::string name = words[2];
-        for (int i = 3; i < words.Count() && strcmp(words[i], "value") != 0; i++)
-            name = name + " " + words[i];
-        OutF("info string unknown option %s\n", name.c_str());
-        return;
-    }
-    if (words[4] == nullptr)
-        return;
-    int32_t value;
-    if (strcmp(words[2], "MultiPV") == 0) {
-        if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-            Worker().multiPv = value;
-    } else if (strcmp(words[2], "Hash") == 0) {
-        if (ReadOptionValue("Hash", words[4], 1, HASH_OPTION_MAX, value))
-            ResizeHash(engine.transTable, engine.pawnTable, value);
-    }
-}
+void SetOption(char* line) { UciSetOption(line); }
+
+void OptionCommand(char* line) { XboardOption(line); }
+
+void MemoryCommand(char* line) { Memory(line); }
 
 // xboard "sd": the deepest iteration of every search until the next "sd".
 void Sd(char* line)
@@ -365,9 +342,7 @@ void Uci(char*)
     Out(ENGINE_NAME);
     Out("\n");
     OutF("id author %s\n", ENGINE_AUTHOR);
-    // The default is the size of the tables made at start-up.
-    OutF("option name Hash type spin default %d min 1 max %d\n", HASH_OPTION_DEFAULT, HASH_OPTION_MAX);
-    OutF("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
+    PrintUciOptions();
     Out("uciok\n");
 }
 
@@ -377,9 +352,7 @@ void Xboard(char*)
 {
     uciMode = 0;
     xboardMode = 1;
-    Out("\nfeature myname=\"");
-    Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n");
+    PrintXboardFeatures();
 }
 
 // What a line does during one kind of search: the action, or the row's own command run at once (the
@@ -440,12 +413,14 @@ const Command commandTable[] = {
     {"level", 5, Level, {LATER, NONE, NONE, NONE},
         "level MOVES MINUTES INCREMENT: xboard's clock (the increment counts)"},
     {"load", 2, Load, {NONE, NONE, NONE, NONE}, "load FILE [LINE]: the position of a line of an EPD file"},
+    {"memory", 6, MemoryCommand, {LATER, RESTART, NONE, NONE}, "xboard: memory MB, the size of the hash tables"},
     {"mirror", 2, MirrorCommand, {NONE, NONE, NONE, NONE}, "mirror the position, colours reversed"},
     {"mt", 2, MirrorTestCommand, {NONE, NONE, NONE, NONE},
         "mt FILE: mirror test of the evaluation over a file of FEN lines"},
     {"name", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent's name"},
     // "new" during analysis goes on analysing the new game; in a suite it ends the run.
     {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}, "a new game from the start position"},
+    {"option", 6, OptionCommand, {LATER, RESTART, NONE, NONE}, "xboard: option NAME=VALUE, an engine setting"},
     {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
         "perft DEPTH: count the leaves of the move tree, move by move"},
     {"ping", 4, Ping, {LATER, NOW, NONE, NONE}, "ping N: answered by pong N"},
@@ -459,7 +434,7 @@ const Command commandTable[] = {
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name Hash|MultiPV value N"},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name NAME [value VALUE], an engine setting"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
     {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}, "UCI: move now, while the engine thinks"},

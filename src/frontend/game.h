@@ -20,8 +20,13 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
+    bool ponder = false;
 };
 extern Engine engine;
+
+// Empties the transposition table and the pawn hash.
+void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();

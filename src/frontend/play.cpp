@@ -90,6 +90,9 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     } else {
         DeepeningRules rules;
         rules.playing = true;
+        // A forced reply under a clock needs no more than a legal answer; fixed limits keep theirs.
+        rules.firstIterationOnly = legal.count == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH &&
+            limits.nodeLimit == 0;
         worker.Deepen(rules);
         const StopKind stop = worker.StopRequest();
         if (stop == StopAbort || stop == StopQuit) {

@@ -77,6 +77,8 @@ struct DeepeningRules {
     // A game move: the iteration that ends past the soft limit is the last, so is one that finds a
     // mate after depth 5, and the depth limit applies.
     bool playing = false;
+    // A game move with a single legal reply under a clock: the first iteration settles it.
+    bool firstIterationOnly = false;
     IterationJudge* judge = nullptr;
 };
 

@@ -15,15 +15,20 @@ void SearchLimits::SetTimeBudget(int64_t remaining)
     const int64_t q = t / 30;
     const int64_t inc = time.increment;
     int64_t soft, hard;
-    if (t > 2 * q + 2 * inc) {
+    // The increment is spent only while the clock, less the overhead, stays above two increments and
+    // two thirtieths: below that the clock builds up again, and stays clear of the overhead.
+    if (t - moveOverhead > 2 * q + 2 * inc) {
         soft = q + inc;
         hard = 2 * q + inc;
     } else {
         soft = q;
         hard = 2 * q;
     }
-    // The clock never runs down past a reserve for sending the move: 50 ms, or a fifth of a short clock.
-    const int64_t reserve = t >= 250 ? 50 : t / 5;
+    // The clock never runs down past a reserve for sending the move: 50 ms, or a fifth of a short
+    // clock, and never less than the move overhead.
+    int64_t reserve = t >= 250 ? 50 : t / 5;
+    if (reserve < moveOverhead)
+        reserve = moveOverhead;
     if (hard > t - reserve)
         hard = t - reserve;
     if (soft > hard)
@@ -31,6 +36,7 @@ void SearchLimits::SetTimeBudget(int64_t remaining)
     time.softLimit = ClampMilliseconds(soft);
     time.hardLimit = ClampMilliseconds(hard);
     fixedMargin = 0;
+    clockBudget = true;
 }
 
 void SearchLimits::SetIncrement(int64_t milliseconds) { time.increment = ClampMilliseconds(milliseconds); }
@@ -41,10 +47,12 @@ void SearchLimits::SetFixedTime(int64_t milliseconds)
     // The search ends a little early: a tenth of the time, at most 20 ms.
     const int32_t t = time.hardLimit;
     fixedMargin = t / 10 < 20 ? t / 10 : 20;
+    clockBudget = false;
 }
 
 void SearchLimits::SetInfinite()
 {
     time.softLimit = time.hardLimit = INFINITE_TIME;
     fixedMargin = 0;
+    clockBudget = false;
 }

@@ -6,6 +6,11 @@ constexpr int MAX_SEARCH_DEPTH = 63;
 // 24 hours: "go infinite".
 constexpr int32_t INFINITE_TIME = 86400000;
 
+// The time a move is assumed to need to reach the front end: the default and the most a front end
+// may set.
+constexpr int32_t DEFAULT_MOVE_OVERHEAD = 100;
+constexpr int32_t MAX_MOVE_OVERHEAD = 5000;
+
 // All times in milliseconds.
 struct TimeControl {
     int32_t softLimit;
@@ -22,6 +27,10 @@ struct SearchLimits {
     // "go infinite": no time limit and no book, and the move waits for "stop" even when the search
     // has ended by itself.
     bool infinite = false;
+    // Kept on the clock for the move's way to the front end.
+    int32_t moveOverhead = DEFAULT_MOVE_OVERHEAD;
+    // The limits come from a clock reading, not a fixed time a move or "go infinite".
+    bool clockBudget = false;
     // Deepest iteration.
     int maxDepth = MAX_SEARCH_DEPTH;
     // The search stops at the first input check past this many nodes; 0 for no limit.

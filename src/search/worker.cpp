@@ -72,7 +72,7 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
             mark = "";
             alpha = s - ASPIRATION;
             beta = s + ASPIRATION;
-            if (rules.playing && limits.SoftLimitReached(Elapsed()))
+            if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
                 end = true;
         } else {
             // The same depth again with the full window.

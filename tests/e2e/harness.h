@@ -39,6 +39,19 @@ std::string TestData(const std::string& relative);
 
 // The last line of start-up on a console.
 inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end.\n";
+// The answer to "xboard": the feature line between blank lines.
+inline const std::string FEATURE_LINE =
+    "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1"
+    " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
+    " done=1\n\n";
+// The answer to "uci".
+inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
+                                      "option name Hash type spin default 32 min 1 max 51738\n"
+                                      "option name MultiPV type spin default 1 min 1 max 128\n"
+                                      "option name Move Overhead type spin default 100 min 0 max 5000\n"
+                                      "option name Ponder type check default false\n"
+                                      "option name Clear Hash type button\n"
+                                      "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).
 std::string AfterStartup(const std::string& out);

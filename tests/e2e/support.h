@@ -76,3 +76,20 @@ struct Conversation {
         ExpectCleanExit(engine.Wait(60000));
     }
 };
+
+// An input and the answer it must get through a pipe, or, with sameAs, another input whose answer
+// it must equal.
+struct Case {
+    std::string input;
+    std::string expected;
+    bool sameAs = false;
+};
+
+inline void RunCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string expected = c.sameAs ? Reply(c.expected) : c.expected;
+        EXPECT_EQ(Reply(c.input), expected);
+    }
+}

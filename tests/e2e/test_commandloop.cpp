@@ -8,21 +8,6 @@ namespace {
 constexpr size_t MAX_LINE = size_t(1) << 20;
 const std::string FEN_AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
 
-struct Case {
-    std::string input;
-    std::string expected;  // the answer, or the input whose answer it must equal when sameAs is set
-    bool sameAs = false;
-};
-
-void RunCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        std::string expected = c.sameAs ? Reply(c.expected) : c.expected;
-        EXPECT_EQ(Reply(c.input), expected);
-    }
-}
-
 Case Same(const std::string& input, const std::string& reference) { return {input, reference, true}; }
 
 TEST(CommandLoop, Abbreviations)
@@ -69,11 +54,8 @@ TEST(CommandLoop, QuitAndItsLookAlikes)
 TEST(CommandLoop, ProtocolAnswers)
 {
     RunCases({
-        {"xboard\n", "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 done=1\n\n"},
-        {"uci\n",
-            "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
-            "option name Hash type spin default 32 min 1 max 51738\n"
-            "option name MultiPV type spin default 1 min 1 max 128\nuciok\n"},
+        {"xboard\n", FEATURE_LINE},
+        {"uci\n", UCI_ANSWER},
         {"isready\n", "readyok\n"},
         {"ping 42\n", "pong 42\n"},
         {"ping\n", "pong\n"},
@@ -104,9 +86,7 @@ TEST(CommandLoop, PromptOnlyOnAConsoleOutsideTheProtocols)
         {"isready\n", "White(1): readyok\nWhite(1): "},
         {"force\ne2e4\n", "White(1): White(1): Black(1): "},
         {"force\ne2e4\ne7e5\n", "White(1): White(1): Black(1): White(2): "},
-        {"xboard\nisready\n",
-            "White(1): \nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 "
-            "done=1\n\nreadyok\n"},
+        {"xboard\nisready\n", "White(1): " + FEATURE_LINE + "readyok\n"},
         {"uci\nxboard\n", "White(1): " + Reply("uci\nxboard\n")},
     };
     for (const auto& [input, answer] : cases)

@@ -9,19 +9,6 @@ namespace {
 const std::string NO_KING_FEN = "8/8/8/4k3/8/8/8/8 w - - 0 1";
 const std::string ILLEGAL = "tellusererror Illegal position\n";
 
-struct Case {
-    std::string input;
-    std::string expected;
-};
-
-void RunCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        EXPECT_EQ(Reply(c.input), c.expected);
-    }
-}
-
 TEST(Xboard, IllegalMoveIsAnsweredAsSuch)
 {
     const std::string features = Reply("xboard\n");

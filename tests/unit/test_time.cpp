@@ -12,37 +12,50 @@
 
 namespace {
 
-// The budget from a clock reading: the ordinary figures and the clamps of huge and negative clocks.
+// The budget from a clock reading: the ordinary figures, the move overhead near the end of the clock,
+// and the clamps of huge and negative clocks. An overhead of 0 gives the budget without one.
 TEST(TimeBudget, FromTheClock)
 {
+    constexpr int32_t O = DEFAULT_MOVE_OVERHEAD;
     const struct {
         int64_t clock, increment;
-        int32_t soft, hard;
+        int32_t overhead, soft, hard;
     } cases[] = {
-        {30000, 0, 1000, 2000},
-        {300000, 0, 10000, 20000},
-        {30000, 2000, 3000, 4000},
-        {300000, 2000, 12000, 22000},
-        {4000, 2000, 133, 266},  // nearly out: the increment is not spent
-        {1000, 2000, 33, 66},
+        {30000, 0, O, 1000, 2000},
+        {300000, 0, O, 10000, 20000},
+        {30000, 2000, O, 3000, 4000},
+        {300000, 2000, O, 12000, 22000},
+        {4000, 2000, O, 133, 266},  // nearly out: the increment is not spent
+        {1000, 2000, O, 33, 66},
+        {1000, 20, O, 53, 86},
         // Never past the clock less a reserve, never negative, never beyond what fits.
-        {100, 0, 3, 6},
-        {0, 0, 0, 0},
-        {-5000, 0, 0, 0},
-        {-5000, 1000, 0, 0},
-        {INT64_MAX, 0, INT32_MAX, INT32_MAX},
-        {5000000000, 0, 166666666, 333333332},
-        {200, 90, 96, 102},
-        {40, 10, 11, 12},
+        {100, 0, 0, 3, 6},
+        {0, 0, O, 0, 0},
+        {-5000, 0, O, 0, 0},
+        {-5000, 1000, O, 0, 0},
+        {INT64_MAX, 0, O, INT32_MAX, INT32_MAX},
+        {5000000000, 0, O, 166666666, 333333332},
+        {200, 90, 0, 96, 102},
+        {40, 10, 0, 11, 12},
+        // The overhead stays on the clock, and the increment builds it up again above it.
+        {200, 90, O, 6, 12},
+        {150, 20, O, 5, 10},
+        {160, 20, O, 25, 30},
+        {100, 0, O, 0, 0},
+        {40, 10, O, 0, 0},
+        {400, 0, 380, 13, 20},
+        {400, 10, MAX_MOVE_OVERHEAD, 0, 0},
     };
     for (const auto& c : cases) {
         SearchLimits limits;
         limits.time.increment = int32_t(c.increment);
+        limits.moveOverhead = c.overhead;
         limits.SetTimeBudget(c.clock);
-        EXPECT_EQ(limits.time.softLimit, c.soft) << c.clock << " + " << c.increment;
-        EXPECT_EQ(limits.time.hardLimit, c.hard) << c.clock << " + " << c.increment;
+        EXPECT_EQ(limits.time.softLimit, c.soft) << c.clock << " + " << c.increment << " overhead " << c.overhead;
+        EXPECT_EQ(limits.time.hardLimit, c.hard) << c.clock << " + " << c.increment << " overhead " << c.overhead;
         EXPECT_EQ(limits.HardStop(), c.hard);
         EXPECT_LE(limits.time.hardLimit, c.clock < 0 ? 0 : c.clock);
+        EXPECT_TRUE(limits.clockBudget);
     }
 }
 

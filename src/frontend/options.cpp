@@ -1,0 +1,199 @@
+#include "frontend/options.h"
+
+#include <cstring>
+#include <string>
+
+#include "frontend/game.h"
+#include "frontend/startup.h"
+#include "io/output.h"
+#include "io/text.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+namespace {
+
+// The built-in tables at start-up: 30.4 MB of main hash and 1.6 MB of pawn hash.
+constexpr int32_t HASH_OPTION_DEFAULT = 32;
+
+void ApplyHash(int32_t megabytes, const std::string&) { ResizeHash(engine.transTable, engine.pawnTable, megabytes); }
+
+void ApplyMultiPv(int32_t lines, const std::string&) { Worker().multiPv = lines; }
+
+void ApplyMoveOverhead(int32_t milliseconds, const std::string&) { engine.clock.moveOverhead = milliseconds; }
+
+void ApplyPonder(int32_t on, const std::string&) { engine.ponder = on != 0; }
+
+void ApplyClearHash(int32_t, const std::string&) { ClearTables(); }
+
+// "uci" lists them in this order.
+const EngineOption engineOptions[] = {
+    // The default is the size of the tables made at start-up; xboard sizes them by "memory".
+    {"Hash", OPTION_SPIN, HASH_OPTION_DEFAULT, 1, MAX_HASH_MEGABYTES, nullptr, nullptr, ApplyHash},
+    {"MultiPV", OPTION_SPIN, 1, 1, MAX_MULTIPV, nullptr, "-spin", ApplyMultiPv},
+    {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD, nullptr, "-spin", ApplyMoveOverhead},
+    {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyPonder},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, "-button", ApplyClearHash},
+};
+
+// A value refused: an "info string" line, or xboard's error form naming the command.
+void RefuseValue(const EngineOption& option, const char* valueText, const std::string& why)
+{
+    if (xboardMode)
+        OutF("Error (%s must be %s): option %s=%s\n", option.name, why.c_str(), option.name, valueText);
+    else
+        OutF("info string %s must be %s, not %s: unchanged\n", option.name, why.c_str(), valueText);
+}
+
+}  // namespace
+
+void ClearTables()
+{
+    ClearHash(engine.transTable);
+    ClearPawnHash(engine.pawnTable);
+}
+
+const EngineOption* FindOption(const std::string& name)
+{
+    for (const EngineOption& o : engineOptions)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
+void PrintUciOptions()
+{
+    for (const EngineOption& o : engineOptions) {
+        switch (o.type) {
+        case OPTION_SPIN:
+            OutF("option name %s type spin default %d min %d max %d\n", o.name, o.defaultValue, o.low, o.high);
+            break;
+        case OPTION_CHECK:
+            OutF("option name %s type check default %s\n", o.name, o.defaultValue ? "true" : "false");
+            break;
+        case OPTION_STRING:
+            OutF("option name %s type string default %s\n", o.name, *o.defaultText != '\0' ? o.defaultText : "<empty>");
+            break;
+        case OPTION_BUTTON: OutF("option name %s type button\n", o.name); break;
+        }
+    }
+}
+
+void PrintXboardFeatures()
+{
+    Out("\nfeature myname=\"");
+    Out(ENGINE_NAME);
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1");
+    for (const EngineOption& o : engineOptions) {
+        if (o.xboardControl == nullptr)
+            continue;
+        OutF(" option=\"%s %s", o.name, o.xboardControl);
+        if (o.type == OPTION_SPIN)
+            OutF(" %d %d %d", o.defaultValue, o.low, o.high);
+        else if (o.type == OPTION_CHECK)
+            OutF(" %d", o.defaultValue);
+        else if (o.type == OPTION_STRING)
+            OutF(" %s", o.defaultText);
+        Out("\"");
+    }
+    Out(" done=1\n\n");
+}
+
+bool SetEngineOption(const EngineOption& option, const char* valueText)
+{
+    int32_t value = 0;
+    std::string text;
+    switch (option.type) {
+    case OPTION_SPIN: {
+        if (valueText == nullptr)
+            return false;
+        int64_t v = 0;
+        if (!ReadWhole(valueText, v) || v < option.low || v > option.high) {
+            RefuseValue(option, valueText,
+                "a whole number from " + std::to_string(option.low) + " to " + std::to_string(option.high));
+            return false;
+        }
+        value = int32_t(v);
+        break;
+    }
+    case OPTION_CHECK:
+        if (valueText == nullptr)
+            return false;
+        // UCI front ends send true and false, xboard 1 and 0.
+        if (strcmp(valueText, "true") == 0 || strcmp(valueText, "1") == 0)
+            value = 1;
+        else if (strcmp(valueText, "false") == 0 || strcmp(valueText, "0") == 0)
+            value = 0;
+        else {
+            RefuseValue(option, valueText, xboardMode ? "0 or 1" : "true or false");
+            return false;
+        }
+        break;
+    case OPTION_STRING:
+        // No value, or UCI's word for none, is the empty text.
+        text = valueText == nullptr || strcmp(valueText, "<empty>") == 0 ? "" : valueText;
+        break;
+    case OPTION_BUTTON: break;
+    }
+    option.apply(value, text);
+    return true;
+}
+
+void UciSetOption(const char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr || strcmp(words[1], "name") != 0 || words[2] == nullptr)
+        return;
+    // The name runs to "value" and may hold blanks.
+    std::string name = words[2];
+    int i = 3;
+    for (; i < words.Count() && strcmp(words[i], "value") != 0; i++)
+        name = name + " " + words[i];
+    const EngineOption* option = FindOption(name);
+    if (option == nullptr) {
+        OutF("info string unknown option %s\n", name.c_str());
+        return;
+    }
+    // A string takes the rest of the line, blanks and all; a number its first word.
+    std::string value;
+    if (i + 1 < words.Count()) {
+        value = words[i + 1];
+        if (option->type == OPTION_STRING)
+            for (int j = i + 2; j < words.Count(); j++)
+                value = value + " " + words[j];
+    }
+    SetEngineOption(*option, i + 1 < words.Count() ? value.c_str() : nullptr);
+}
+
+void XboardOption(const char* line)
+{
+    const char* p = line + strcspn(line, " ");
+    while (*p == ' ')
+        p++;
+    std::string name = p;
+    const size_t equals = name.find('=');
+    std::string value;
+    const bool hasValue = equals != std::string::npos;
+    if (hasValue) {
+        value = name.substr(equals + 1);
+        name.erase(equals);
+    }
+    const EngineOption* option = FindOption(name);
+    if (option == nullptr || option->xboardControl == nullptr) {
+        OutF("Error (unknown option): %s\n", line);
+        return;
+    }
+    SetEngineOption(*option, hasValue ? value.c_str() : nullptr);
+}
+
+void Memory(const char* line)
+{
+    Words words(line);
+    int64_t megabytes = 0;
+    if (words[1] == nullptr || !ReadWhole(words[1], megabytes) || megabytes < 1) {
+        OutF("Error (memory must be a whole number of megabytes, at least 1): %s\n", line);
+        return;
+    }
+    // The front end's allowance is an upper bound: the largest tables that fit it.
+    ResizeHash(
+        engine.transTable, engine.pawnTable, megabytes > MAX_HASH_MEGABYTES ? MAX_HASH_MEGABYTES : int32_t(megabytes));
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The engine's settings that a front end changes by name: UCI "setoption", xboard "option".
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON };
+
+struct EngineOption {
+    // As front ends spell it.
+    const char* name;
+    OptionType type;
+    // Spin: the default and the range; check: 0 or 1.
+    int32_t defaultValue;
+    int32_t low;
+    int32_t high;
+    // String: the default text.
+    const char* defaultText;
+    // The xboard control ("-spin", "-check", "-string", "-file", "-path", "-button"); nullptr where
+    // xboard sets the value by a command of its own ("memory").
+    const char* xboardControl;
+    // Takes a value already read and checked: the number (spin, check) or the text (string).
+    void (*apply)(int32_t value, const std::string& text);
+};
+
+// The option of that exact name, or nullptr.
+const EngineOption* FindOption(const std::string& name);
+
+// The "option name ..." lines of the answer to "uci", in the table's order.
+void PrintUciOptions();
+
+// The xboard feature line, "done=1" last.
+void PrintXboardFeatures();
+
+// Reads the value text (nullptr when none was given) as the option's type wants it and applies
+// it; a bad value gets one line and changes nothing. False when nothing was applied.
+bool SetEngineOption(const EngineOption& option, const char* valueText);
+
+// UCI "setoption name NAME [value VALUE]": the name runs to the word "value" and may hold blanks;
+// the value is the rest of the line.
+void UciSetOption(const char* line);
+
+// xboard "option NAME=VALUE", or "option NAME" for a button.
+void XboardOption(const char* line);
+
+// xboard "memory N": both hash tables together in at most N megabytes.
+void Memory(const char* line);

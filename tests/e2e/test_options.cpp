@@ -1,0 +1,72 @@
+#include <regex>
+#include <string>
+
+#include "support.h"
+
+namespace {
+
+// Node count of the last thinking line of an xboard search.
+std::string LastNodes(const std::string& out)
+{
+    static const std::regex line(R"(\n *\d+ +-?\d+ +\d+ +(\d+) \t)");
+    std::string nodes;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        nodes = (*it)[1];
+    return nodes;
+}
+
+// Values of the options added for tournaments, in UCI: good values are taken without a word, bad
+// ones refused with the reason, and the value in force stays.
+TEST(Options, UciValuesAreCheckedByType)
+{
+    RunCases({
+        {"setoption name Move Overhead value 0\nsetoption name Move Overhead value 5000\n", ""},
+        {"setoption name Move Overhead value 5001\n",
+            "info string Move Overhead must be a whole number from 0 to 5000, not 5001: unchanged\n"},
+        {"setoption name Move Overhead value -1\n",
+            "info string Move Overhead must be a whole number from 0 to 5000, not -1: unchanged\n"},
+        {"setoption name Move Overhead\nsetoption name Move\n", "info string unknown option Move\n"},
+        {"setoption name Ponder value true\nsetoption name Ponder value false\n", ""},
+        {"setoption name Ponder value yes\n", "info string Ponder must be true or false, not yes: unchanged\n"},
+        {"setoption name Clear Hash\nsetoption name Clear Hash value x\n", ""},
+    });
+}
+
+// xboard sets the same options by "option NAME=VALUE" and the hash size by "memory".
+TEST(Options, XboardOptionAndMemoryCommands)
+{
+    const std::string xboard = "xboard\nprotover 2\n";
+    const std::string features = FEATURE_LINE;
+    RunCases({
+        {xboard + "option Move Overhead=250\noption MultiPV=2\noption Clear Hash\n", features},
+        {xboard + "option MultiPV=0\n",
+            features + "Error (MultiPV must be a whole number from 1 to 128): option MultiPV=0\n"},
+        {xboard + "option Move Overhead=fast\n",
+            features + "Error (Move Overhead must be a whole number from 0 to 5000): option Move Overhead=fast\n"},
+        {xboard + "option Hash=64\noption Nothing=1\n",
+            features + "Error (unknown option): option Hash=64\nError (unknown option): option Nothing=1\n"},
+        {xboard + "memory 64\n", features + SIZES_64},
+        // More than the tables can take gets the largest they can.
+        {xboard + "memory 0\nmemory x\nmemory\n",
+            features +
+                "Error (memory must be a whole number of megabytes, at least 1): memory 0\n"
+                "Error (memory must be a whole number of megabytes, at least 1): memory x\n"
+                "Error (memory must be a whole number of megabytes, at least 1): memory\n"},
+    });
+}
+
+// "Clear Hash" empties the tables, as "new" does not: the same search then counts the nodes of a
+// fresh engine.
+TEST(Options, ClearHashEmptiesTheTables)
+{
+    const std::string search = "force\nsetboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n"
+                               "post\nsd 5\ngo\n";
+    const std::string fresh = LastNodes(Reply("xboard\n" + search));
+    ASSERT_NE(fresh, "");
+    const std::string again = Reply("xboard\n" + search + "new\n" + search);
+    const std::string cleared = Reply("xboard\n" + search + "new\noption Clear Hash\n" + search);
+    EXPECT_NE(LastNodes(again), fresh);
+    EXPECT_EQ(LastNodes(cleared), fresh);
+}
+
+}  // namespace
