@@ -643,6 +643,37 @@ void MakeGameMove(Position& pos, Move m)
     pos.MakeMove(m);
 }
 
+char* Chess960StartFen(int n, char* buf)
+{
+    // Light-squared bishop, dark-squared bishop, queen on a free square, both knights by a table of
+    // the ten ways to place them, then rook, king, rook on the three squares left.
+    static const int KnightPlaces[10][2] = {
+        {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    char rank[9] = "        ";
+    rank[2 * (n % 4) + 1] = 'B';
+    n /= 4;
+    rank[2 * (n % 4)] = 'B';
+    n /= 4;
+    auto freeFile = [&](int k) {
+        for (int f = 0; f < 8; f++)
+            if (rank[f] == ' ' && k-- == 0)
+                return f;
+        return 0;
+    };
+    rank[freeFile(n % 6)] = 'Q';
+    n /= 6;
+    const int first = freeFile(KnightPlaces[n][0]), second = freeFile(KnightPlaces[n][1]);
+    rank[first] = rank[second] = 'N';
+    rank[freeFile(0)] = 'R';
+    rank[freeFile(0)] = 'K';
+    rank[freeFile(0)] = 'R';
+    char lower[9];
+    for (int f = 0; f < 9; f++)
+        lower[f] = rank[f] >= 'A' && rank[f] <= 'Z' ? char(rank[f] - 'A' + 'a') : rank[f];
+    std::sprintf(buf, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1", lower, rank);
+    return buf;
+}
+
 bool IsPlacementText(const char* text)
 {
     int rank = 0, squares = 0;

@@ -122,6 +122,9 @@ void MakeGameMove(Position& pos, Move m);
 // Whether the text up to its first blank is a FEN placement: 8 ranks of 8 squares in FEN letters.
 bool IsPlacementText(const char* text);
 
+// The FEN of Chess960 start position n (0-959) in the standard numbering; 518 is START_FEN.
+char* Chess960StartFen(int n, char* buf);
+
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A position the engine can search and play on: one king per side, the side not to move not in

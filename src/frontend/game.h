@@ -22,8 +22,14 @@ struct Engine {
     bool fixedTimeMode = false;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // Chess960: UCI "UCI_Chess960", xboard "variant fischerandom". Positions are set up for it, and
+    // UCI writes castling as the king taking its rook.
+    bool chess960 = false;
 };
 extern Engine engine;
+
+// Switches Chess960 on or off; a game position without moves is set up again for the new rules.
+void SetChess960(bool on);
 
 // Empties the transposition table and the pawn hash.
 void ClearTables();

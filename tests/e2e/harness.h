@@ -42,6 +42,7 @@ inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end
 // The answer to "xboard": the feature line between blank lines.
 inline const std::string FEATURE_LINE =
     "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1"
+    " variants=\"normal,fischerandom\""
     " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
     " done=1\n\n";
 // The answer to "uci".
@@ -51,6 +52,7 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name Move Overhead type spin default 100 min 0 max 5000\n"
                                       "option name Ponder type check default false\n"
                                       "option name Clear Hash type button\n"
+                                      "option name UCI_Chess960 type check default false\n"
                                       "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).
