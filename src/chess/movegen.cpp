@@ -67,8 +67,8 @@ static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 }
 
 // Chess960 castling, not in check: every square the king and the rook cross or land on is empty
-// but for those two, and no square the king crosses or lands on is attacked once both have left
-// their squares (the rook may have screened its own king's target).
+// but for those two, and no square the king stands on, crosses or lands on is attacked once both
+// have left their squares (the rook may have screened its king).
 static bool CanCastle960(const Position& pos, int king, int rook, int e)
 {
     const bool kingSide = rook > king;
@@ -77,7 +77,8 @@ static bool CanCastle960(const Position& pos, int king, int rook, int e)
     const Bitboard kingPath = Between[king][kingTo] | SquareMask[kingTo];
     if ((kingPath | Between[rook][rookTo] | SquareMask[rookTo]) & occ)
         return false;
-    Bitboard crossed = kingPath & ~SquareMask[king];
+    // The king's own square too: the rook may be what kept it out of check.
+    Bitboard crossed = kingPath | SquareMask[king];
     while (crossed)
         if (AttackedWith(pos, PopLSB(crossed), e, occ))
             return false;
