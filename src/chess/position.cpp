@@ -389,14 +389,14 @@ char* Position::FEN(char* buf) const
     if (m_chess960)
         p = CastlingText960(p);
     else {
-    if (m_castlings & CASTLE_WHITE_SHORT)
-        *p++ = 'K';
-    if (m_castlings & CASTLE_WHITE_LONG)
-        *p++ = 'Q';
-    if (m_castlings & CASTLE_BLACK_SHORT)
-        *p++ = 'k';
-    if (m_castlings & CASTLE_BLACK_LONG)
-        *p++ = 'q';
+        if (m_castlings & CASTLE_WHITE_SHORT)
+            *p++ = 'K';
+        if (m_castlings & CASTLE_WHITE_LONG)
+            *p++ = 'Q';
+        if (m_castlings & CASTLE_BLACK_SHORT)
+            *p++ = 'k';
+        if (m_castlings & CASTLE_BLACK_LONG)
+            *p++ = 'q';
     }
     *p++ = ' ';
     if (m_ep == NF)
