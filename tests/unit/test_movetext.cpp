@@ -236,9 +236,10 @@ TEST(MoveText, Chess960Castling)
         pos.SetFEN(c.fen, true);
         const Move m = TextToMove(c.input, pos);
         EXPECT_EQ(Text(m), c.move);
-        if (m != 0)
+        if (m != 0) {
             EXPECT_EQ(San(pos, c.input), c.san);
-        EXPECT_TRUE(m == 0 || TextMatchesMove(c.san, m));
+            EXPECT_TRUE(TextMatchesMove(c.san, m));
+        }
     }
     // Without Chess960 the same texts mean what they always meant.
     Position& standard = FreshPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");

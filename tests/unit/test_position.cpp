@@ -165,9 +165,11 @@ TEST(SetFEN, Chess960CastlingFields)
         pos.SetFEN(c.fen, true);
         EXPECT_EQ(FenOf(pos), c.written);
         EXPECT_EQ(pos.m_castlings, c.castlings);
-        for (int i = 0; i < 4; i++)
-            if (c.castlings & (1 << i))
+        for (int i = 0; i < 4; i++) {
+            if (c.castlings & (1 << i)) {
                 EXPECT_EQ(pos.m_castleRook[i], c.rooks[i]) << i;
+            }
+        }
         again.SetFEN(FenOf(pos).c_str(), true);
         EXPECT_EQ(again.BookKey(), pos.BookKey());
         EXPECT_EQ(0, std::memcmp(again.m_castleRook, pos.m_castleRook, sizeof pos.m_castleRook));
