@@ -71,6 +71,9 @@ static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 // have left their squares (the rook may have screened its king).
 static bool CanCastle960(const Position& pos, int king, int rook, int e)
 {
+    // Only a set-up with two kings of one colour can leave the rights with another king.
+    if (((king ^ rook) & 56) || pos.m_board[rook] != (ROOK | (e ^ 1)))
+        return false;
     const bool kingSide = rook > king;
     const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
     const Bitboard occ = pos.Occupied() ^ SquareMask[king] ^ SquareMask[rook];
