@@ -18,6 +18,7 @@ else
         xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
         pgn-extract                              # its eco.pgn: test data and the book of make run
         fairymax polyglot                        # an xboard opponent; the UCI adapter
+        phalanx                                  # an xboard opponent in the gauntlets
         g++-mingw-w64-x86-64-posix               # the Windows programs, 64- and 32-bit
         g++-mingw-w64-i686-posix
         wine wine64 wine32:i386                  # runs them, 64- and 32-bit

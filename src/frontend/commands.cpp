@@ -28,6 +28,10 @@ namespace {
 
 void NoEffect(char*) {}
 
+void Hard(char*) { engine.ponder = true; }
+
+void Easy(char*) { engine.ponder = false; }
+
 void AnalyzeCommand(char*) { Analyze(Worker(), gamePosition); }
 
 void Attacks(char*) { PrintAttacks(gamePosition); }
@@ -92,6 +96,36 @@ void Fen(char*)
 
 void Force(char*) { forceMode = 1; }
 
+// The words of "go" that end a list of moves.
+bool IsGoWord(const char* w)
+{
+    for (const char* word : {"wtime", "btime", "winc", "binc", "movestogo", "depth", "nodes", "mate", "movetime",
+             "infinite", "ponder", "searchmoves"})
+        if (strcmp(w, word) == 0)
+            return true;
+    return false;
+}
+
+// "searchmoves m1 m2 ...": the legal moves of the list, from word first up to the next word of "go";
+// each other entry is skipped with a line. The index of the word after the list.
+int ReadSearchMoves(const Words& words, int first, MoveList& moves)
+{
+    int i = first;
+    for (; i < words.Count() && !IsGoWord(words[i]); i++) {
+        const Move m = gamePlayable ? TextToMove(words[i], gamePosition) : 0;
+        if (m == 0) {
+            OutF("info string searchmoves: %s is not a legal move, skipped\n", words[i]);
+            continue;
+        }
+        bool listed = false;
+        for (int j = 0; j < moves.count; j++)
+            listed |= moves.Move(j) == m;
+        if (!listed)
+            moves.Add(m);
+    }
+    return i;
+}
+
 // UCI "go": clock words for the side to move, increments, and the fixed limits movetime, depth and
 // nodes; xboard's "go" has no words and keeps the limits set by its time commands.
 void Go(char* line)
@@ -119,14 +153,23 @@ void Go(char* line)
         clock.time.increment = 0;
 
     // A limit word with its value sets that limit for this search, a value below its least clamped to it.
+    MoveList searchMoves;
     int64_t moveTime = 0, depth = 0, nodeCount = 0;
-    bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false;
+    bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false, ponderWord = false;
     for (int i = 1; i < words.Count(); i++) {
         const char* w = words[i];
         const char* value = words[i + 1];
         if (strcmp(w, "infinite") == 0) {
             infinite = true;
             break;
+        }
+        if (strcmp(w, "ponder") == 0) {
+            ponderWord = true;
+            continue;
+        }
+        if (strcmp(w, "searchmoves") == 0) {
+            i = ReadSearchMoves(words, i + 1, searchMoves) - 1;
+            continue;
         }
         if (value == nullptr)
             continue;
@@ -162,10 +205,19 @@ void Go(char* line)
         limits.maxDepth = ClampDepth(depth);
     if (hasNodes)
         limits.nodeLimit = nodeCount < 1 ? 1 : nodeCount;
+    if (searchMoves.count > 0)
+        limits.searchMoves = &searchMoves;
     limits.infinite = infinite;
     forceMode = 0;
+    // Pondering searches without a limit until "ponderhit" puts these limits in force, or "stop".
+    if (ponderWord && !infinite) {
+        ponder = PonderState {true, 0, false, limits};
+        limits.SetInfinite();
+        limits.infinite = true;
+    }
     if (!RefuseUnplayable(limits))
         Think(Worker(), gamePosition, limits);
+    ponder.active = false;
 }
 
 // xboard "level": only the increment is used, read as seconds that may have a fraction.
@@ -413,15 +465,18 @@ constexpr SearchUse LATER = {KeepForLater, 0};
 constexpr SearchUse QUIT = {QuitSearch, 0};
 constexpr SearchUse MULTIPV = {SetMultiPvNow, 0};
 constexpr SearchUse RESTART = {AnalyseAfter, 0};
+constexpr SearchUse DROP = {IgnoreLine, 0};
+constexpr SearchUse PONDERHIT = {PonderHit, 0};
 
 // Tried in this order; the order and the minimum lengths decide what each abbreviation means. The
-// columns say what a line does while thinking, analysing, running a suite and counting perft.
+// columns say what a line does while thinking, analysing, running a suite, counting perft and
+// pondering in xboard.
 const Command commandTable[] = {
-    {"?", 1, NoEffect, {MOVE, NONE, NONE, NONE}, "move now, while the engine thinks"},
-    {"accepted", 8, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the front end accepted a feature"},
+    {"?", 1, NoEffect, {MOVE, NONE, NONE, NONE, DROP}, "move now, while the engine thinks"},
+    {"accepted", 8, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the front end accepted a feature"},
     {"analyze", 2, AnalyzeCommand, {NONE, NONE, NONE, NONE}, "analyse the position, a line a depth, until exit"},
     {"attacks", 1, Attacks, {NONE, NONE, NONE, NONE}, "show the squares each side attacks"},
-    {"board", 1, Board, {NOW, NOW, NOW, NONE}, "show the board"},
+    {"board", 1, Board, {NOW, NOW, NOW, NONE, NOW}, "show the board"},
     {"bench", 5, BenchCommand, {NONE, NONE, NONE, NONE},
         "the search's signature: nodes of a fixed set of positions to a fixed depth, and the rate"},
     {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
@@ -429,17 +484,17 @@ const Command commandTable[] = {
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
     {"chess960", 8, Chess960Command, {NONE, NONE, NONE, NONE},
         "chess960 N: a Chess960 game from start position N (0-959; 518 is the usual start)"},
-    {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent is a program"},
-    {"easy", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
+    {"easy", 4, Easy, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
     {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},
     {"force", 5, Force, {ABORT_KEEP, NONE, NONE, NONE}, "make the moves typed without answering them"},
     {"go", 2, Go, {LATER, NONE, NONE, NONE},
         "play a move now; UCI: go [wtime|btime|winc|binc MS] [depth N] [nodes N] [movetime MS] [infinite]"},
-    {"hard", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: thinking on the opponent's time (not done)"},
+    {"hard", 4, Hard, {LATER, NONE, NONE, NONE, DROP}, "xboard: think on the opponent's time"},
     {"help", 1, Help, {NONE, NONE, NONE, NONE}, "help [COMMAND]: the commands, or one of them"},
-    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE}, "UCI: answered by readyok"},
+    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE, NOW}, "UCI: answered by readyok"},
     {"list", 1, List, {NONE, NONE, NONE, NONE}, "list the legal moves"},
     {"level", 5, Level, {LATER, NONE, NONE, NONE},
         "level MOVES MINUTES INCREMENT: xboard's clock (the increment counts)"},
@@ -448,38 +503,41 @@ const Command commandTable[] = {
     {"mirror", 2, MirrorCommand, {NONE, NONE, NONE, NONE}, "mirror the position, colours reversed"},
     {"mt", 2, MirrorTestCommand, {NONE, NONE, NONE, NONE},
         "mt FILE: mirror test of the evaluation over a file of FEN lines"},
-    {"name", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: the opponent's name"},
+    {"name", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent's name"},
     // "new" during analysis goes on analysing the new game; in a suite it ends the run.
     {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}, "a new game from the start position"},
     {"option", 6, OptionCommand, {LATER, RESTART, NONE, NONE}, "xboard: option NAME=VALUE, an engine setting"},
     {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
         "perft DEPTH: count the leaves of the move tree, move by move"},
-    {"ping", 4, Ping, {LATER, NOW, NONE, NONE}, "ping N: answered by pong N"},
+    {"ping", 4, Ping, {LATER, NOW, NONE, NONE, NOW}, "ping N: answered by pong N"},
+    {"ponderhit", 9, NoEffect, {PONDERHIT, NONE, NONE, NONE},
+        "UCI: the expected move was played; pondering becomes the search"},
     {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}, "UCI: position startpos | fen FEN [moves M1 M2 ...]"},
-    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE}, "xboard: show the thinking"},
-    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE}, "xboard: the protocol version"},
-    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE}, "end the program"},
-    {"random", 6, NoEffect, {NONE, NONE, NONE, NONE}, "xboard: play with chance (not done)"},
+    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE, NOW}, "xboard: show the thinking"},
+    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
+    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE, QUIT}, "end the program"},
+    {"random", 6, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: play with chance (not done)"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
     {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE}, "UCI: setoption name NAME [value VALUE], an engine setting"},
+    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE},
+        "UCI: setoption name NAME [value VALUE], an engine setting"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
     {"stop", 4, NoEffect, {MOVE, {AbortSearch, 2}, NONE, NONE}, "UCI: move now, while the engine thinks"},
-    {"test", 1, NoEffect, {NONE, NONE, NONE, NONE}, "does nothing"},
-    {"time", 2, Time, {LATER, NONE, NONE, NONE}, "time CENTISECONDS: xboard, the engine's clock"},
+    {"test", 1, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "does nothing"},
+    {"time", 2, Time, {LATER, NONE, NONE, NONE, NOW}, "time CENTISECONDS: xboard, the engine's clock"},
     {"uci", 3, Uci, {NONE, NONE, NONE, NONE}, "speak UCI"},
     {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}, "take back one move"},
     {"variant", 7, Variant, {LATER, NONE, NONE, NONE}, "xboard: variant fischerandom | normal"},
     {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}, "speak the xboard protocol"},
     {"sd", 2, Sd, {LATER, NONE, NONE, NONE}, "sd DEPTH: the deepest iteration of every search"},
     // Lines that mean something only during a search; at rest they are unknown commands.
-    {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}},
+    {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}, DROP},
         "leave analysis or a test suite, stop perft (while they run)"},
-    {"otim", 4, nullptr, {LATER, NONE, NONE, NONE}, nullptr},
+    {"otim", 4, nullptr, {LATER, NONE, NONE, NONE, DROP}, nullptr},
     {"ucinewgame", 10, nullptr, {LATER, NONE, NONE, NONE}, nullptr},
 };
 

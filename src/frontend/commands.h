@@ -27,8 +27,9 @@ const char* FindCommand(const char* line);
 // What a line read during a search does there; each command has one per kind of search (or none).
 using SearchLineAction = void (*)(SearchWorker& worker, char* line);
 
-// The kinds of search that read input, each a column of the command table.
-enum SearchColumn { WhileThinking, WhileAnalysing, WhileTesting, WhilePerft, SEARCH_COLUMNS };
+// The kinds of search that read input, each a column of the command table. While the engine ponders
+// in xboard, a line its column does not name ends the pondering and is then carried out.
+enum SearchColumn { WhileThinking, WhileAnalysing, WhileTesting, WhilePerft, WhilePondering, SEARCH_COLUMNS };
 
 // Carries out a line read during a search by the column's entry of the table; false when the line
 // means nothing there (it is dropped).

@@ -2,10 +2,12 @@
 
 #include "book/probe.h"
 #include "chess/movetext.h"
+#include "frontend/commands.h"
 #include "frontend/game.h"
 #include "frontend/polling.h"
 #include "frontend/thinking.h"
 #include "io/output.h"
+#include "search/hash.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
     const SearchMode mode = worker.mode;
     worker.mode = ModeThink;
     worker.limits = limits;
+    // A ponder hit has nothing to wait for.
+    ponder.searchDone = true;
     const bool answer = worker.HoldUntilStop();
     worker.mode = mode;
     if (answer)
@@ -58,6 +62,122 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
 
 }  // namespace
 
+namespace {
+
+// Prints the move the search chose, plays it on the game and claims the end of the game it made;
+// the move played.
+Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
+{
+    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
+    if (move == 0)
+        move = !worker.pvTable[0].Empty() ? worker.pvTable[0].moves[0] : worker.moveLists[0].Move(0);
+
+    char text[16];
+    MoveToText(move, text);
+    if (uciMode) {
+        OutF("\nbestmove %s", text);
+        // The reply the engine expects, for the front end to ponder on.
+        const PvLine& pv = worker.bestPv;
+        if (engine.ponder && pv.count >= 2 && pv.moves[0] == move) {
+            MoveToText(pv.moves[1], text);
+            OutF(" ponder %s", text);
+        }
+        Out("\n");
+    } else {
+        Highlight(true);
+        OutF("\nmove %s\n\n", text);
+        Highlight(false);
+    }
+    MakeGameMove(game, move);
+    // A UCI front end judges the game itself.
+    if (!uciMode)
+        ClaimGameEnd(game, drawnBefore);
+    return move;
+}
+
+// The reply to ponder on after the move played: the second move of the variation that chose it, or,
+// where the variation ends with the move, the table's move for the position it reached.
+Move ExpectedReply(const SearchWorker& worker, Move played, const Position& game)
+{
+    const PvLine& pv = worker.bestPv;
+    if (pv.count == 0 || pv.moves[0] != played)
+        return 0;
+    return pv.count >= 2 ? pv.moves[1] : ProbeHashMove(worker.transTable, game).move;
+}
+
+// The search of one move, from the book or by deepening; false when it ended without a move.
+bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount, Move& move)
+{
+    std::string bookText;
+    move = 0;
+    // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
+    // which becomes a game move at the hit. Nor has it to a search of chosen moves.
+    if ((!limits.infinite || ponder.active) && limits.searchMoves == nullptr)
+        move = BookProbe(worker.root, bookText);
+    if (move != 0) {
+        if (!ponder.active)
+            PrintBookMoveLine(bookText);
+    } else {
+        DeepeningRules rules;
+        rules.playing = true;
+        // A forced reply under a clock needs no more than a legal answer; fixed limits keep theirs.
+        rules.firstIterationOnly =
+            legalCount == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH && limits.nodeLimit == 0;
+        worker.Deepen(rules);
+        const StopKind stop = worker.StopRequest();
+        if (stop == StopAbort || stop == StopQuit) {
+            worker.mode = ModeNone;
+            return false;
+        }
+        if (!worker.bestPv.Empty())
+            move = worker.bestPv.moves[0];
+    }
+    ponder.searchDone = true;
+    if (!worker.Stopping() && !worker.HoldUntilStop()) {
+        worker.mode = ModeNone;
+        return false;
+    }
+    worker.mode = ModeNone;
+    return true;
+}
+
+// xboard pondering: after the engine's move, the reply its variation expects is searched while the
+// opponent thinks. The opponent's playing it makes that search the engine's own; anything else ends
+// it. True when the pondering became a move that was played (played is then that move).
+bool Ponder(SearchWorker& worker, Position& game, Move guess, Move& played)
+{
+    MoveList legal;
+    GenAllMoves(game, legal);
+    bool found = false;
+    for (int i = 0; i < legal.count; i++)
+        found |= legal.Move(i) == guess;
+    if (!found || IsMaterialDraw(game))
+        return false;
+    Position after;
+    CopyPosition(after, game);
+    after.MakeMove(guess);
+    MoveList replies;
+    GenAllMoves(after, replies);
+    if (replies.count == 0 || IsMaterialDraw(after))
+        return false;
+
+    SearchLimits limits = engine.clock;
+    limits.SetInfinite();
+    limits.infinite = true;
+    ponder = PonderState {true, guess, false, limits};
+    worker.Begin(ModeThink, limits, after);
+    Move move = 0;
+    const bool searched = SearchMove(worker, limits, replies.count, move);
+    const bool hit = !ponder.active;
+    ponder.active = false;
+    if (!searched || !hit)
+        return false;
+    played = PlayMove(worker, game, move, false);
+    return true;
+}
+
+}  // namespace
+
 void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
 {
     MoveList legal;
@@ -79,49 +199,19 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
 
     worker.Begin(ModeThink, limits, game);
     PrintSearchedPosition(worker.root);
-
     Move move = 0;
-    std::string bookText;
-    // An infinite search is an analysis: the book has nothing to say to it.
-    if (!limits.infinite)
-        move = BookProbe(worker.root, bookText);
-    if (move != 0) {
-        PrintBookMoveLine(bookText);
-    } else {
-        DeepeningRules rules;
-        rules.playing = true;
-        // A forced reply under a clock needs no more than a legal answer; fixed limits keep theirs.
-        rules.firstIterationOnly = legal.count == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH &&
-            limits.nodeLimit == 0;
-        worker.Deepen(rules);
-        const StopKind stop = worker.StopRequest();
-        if (stop == StopAbort || stop == StopQuit) {
-            worker.mode = ModeNone;
-            return;
-        }
-        if (!worker.bestPv.Empty())
-            move = worker.bestPv.moves[0];
-    }
-    if (!worker.Stopping() && !worker.HoldUntilStop()) {
-        worker.mode = ModeNone;
+    const bool searched = SearchMove(worker, limits, legal.count, move);
+    ponder.active = false;
+    if (!searched)
         return;
-    }
-    worker.mode = ModeNone;
-    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
-    if (move == 0)
-        move = !worker.pvTable[0].Empty() ? worker.pvTable[0].moves[0] : worker.moveLists[0].Move(0);
+    Move played = PlayMove(worker, game, move, drawn);
 
-    char text[16];
-    MoveToText(move, text);
-    if (uciMode) {
-        OutF("\nbestmove %s\n", text);
-    } else {
-        Highlight(true);
-        OutF("\nmove %s\n\n", text);
-        Highlight(false);
+    // Thinking on the opponent's time, move after move while the opponent plays the expected reply;
+    // lines kept back during the search go first, in their order, and are not pondered past.
+    for (;;) {
+        const Move guess = ExpectedReply(worker, played, game);
+        if (!xboardMode || !engine.ponder || forceMode != 0 || quitRequested || !commandQueue.empty() || guess == 0 ||
+            !Ponder(worker, game, guess, played))
+            return;
     }
-    MakeGameMove(game, move);
-    // A UCI front end judges the game itself.
-    if (!uciMode)
-        ClaimGameEnd(game, drawn);
 }

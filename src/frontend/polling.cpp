@@ -11,6 +11,8 @@
 #include "io/input.h"
 #include "io/output.h"
 
+PonderState ponder;
+
 void StopWithMove(SearchWorker& worker, char*) { worker.Stop(StopMove); }
 
 void AbortSearch(SearchWorker& worker, char*) { worker.Stop(StopAbort); }
@@ -37,6 +39,56 @@ void SetMultiPvNow(SearchWorker& worker, char* line)
     int32_t value;
     if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
         worker.multiPv = value;
+}
+
+void IgnoreLine(SearchWorker&, char*) {}
+
+namespace {
+
+// The hit has made the pondering a game move: it ends at once when its time is already spent, or
+// when it had nothing left to search.
+void EndIfSpent(SearchWorker& worker)
+{
+    ponder.active = false;
+    if (ponder.searchDone || (!worker.bestPv.Empty() && worker.limits.SoftLimitReached(worker.Elapsed())))
+        worker.Stop(StopMove);
+}
+
+// xboard pondering: the opponent played the expected reply. The clock it set by "time" just before
+// gives the limits, counted from the start of the pondering.
+void XboardPonderHit(SearchWorker& worker)
+{
+    MakeGameMove(gamePosition, ponder.guess);
+    const int64_t start = worker.startTime;
+    worker.limits = engine.clock;
+    worker.startTime = start;
+    PrintSearchedPosition(worker.root);
+    EndIfSpent(worker);
+}
+
+// A line read during xboard pondering: the expected move is the hit; other lines that leave the
+// game as it is run at once or are dropped, by the table; anything else ends the pondering and is
+// then carried out as at rest.
+void Pondering(SearchWorker& worker, char* line)
+{
+    if (TextToMove(line, gamePosition) == ponder.guess) {
+        XboardPonderHit(worker);
+        return;
+    }
+    if (!RunDuringSearch(WhilePondering, &worker, line))
+        AbortAndKeep(worker, line);
+}
+
+bool XboardPondering() { return ponder.active && ponder.guess != 0; }
+
+}  // namespace
+
+void PonderHit(SearchWorker& worker, char*)
+{
+    if (!ponder.active || ponder.guess != 0)
+        return;
+    worker.limits = ponder.hitLimits;
+    EndIfSpent(worker);
 }
 
 namespace {
@@ -81,6 +133,8 @@ void TakeLine(SearchWorker& worker, std::string& text)
     char* line = text.data();
     if (worker.mode == ModeAnalyze)
         Analysis(worker, line);
+    else if (XboardPondering())
+        Pondering(worker, line);
     else
         RunDuringSearch(ColumnOf(worker.mode), &worker, line);
 }
@@ -95,8 +149,9 @@ void FrontEndHooks::Poll(SearchWorker& worker)
     static std::string text;
     const ReadResult r = ReadInputLine(text);
     if (r == InputEnded) {
-        // The front end is gone: finish with the best move; the loop then sees the end of input.
-        worker.Stop(worker.mode == ModeThink ? StopMove : StopAbort);
+        // The front end is gone: finish with the best move, unless the move is the opponent's; the
+        // loop then sees the end of input.
+        worker.Stop(worker.mode == ModeThink && !XboardPondering() ? StopMove : StopAbort);
         return;
     }
     if (r == LineDropped)
@@ -104,12 +159,18 @@ void FrontEndHooks::Poll(SearchWorker& worker)
     TakeLine(worker, text);
 }
 
+// Nothing is shown of the position the engine has only guessed.
 void FrontEndHooks::IterationDone(const SearchWorker& worker, const Iteration& iteration)
 {
-    PrintThinking(worker, iteration);
+    if (!XboardPondering())
+        PrintThinking(worker, iteration);
 }
 
-void FrontEndHooks::CurrentMove(const SearchWorker& worker, Move m, int number) { PrintCurrentMove(worker, m, number); }
+void FrontEndHooks::CurrentMove(const SearchWorker& worker, Move m, int number)
+{
+    if (!XboardPondering())
+        PrintCurrentMove(worker, m, number);
+}
 
 void FrontEndHooks::WaitForStop(SearchWorker& worker)
 {
@@ -118,7 +179,7 @@ void FrontEndHooks::WaitForStop(SearchWorker& worker)
         // A blocking read: nothing else is to be done until a line comes.
         const ReadResult r = ReadInputLine(text);
         if (r == InputEnded)
-            worker.Stop(StopMove);
+            worker.Stop(XboardPondering() ? StopAbort : StopMove);
         else if (r == LineRead)
             TakeLine(worker, text);
     }

@@ -18,6 +18,23 @@ void CopyPosition(Position& to, const Position& from)
     to.m_undoCnt = from.m_undoCnt;
 }
 
+namespace {
+
+// Drops the moves that are not in the allowed list, keeping the order of the rest.
+void KeepOnly(MoveList& list, const MoveList& allowed)
+{
+    int kept = 0;
+    for (int i = 0; i < list.count; i++)
+        for (int j = 0; j < allowed.count; j++)
+            if (list.Move(i) == allowed.Move(j)) {
+                list.entries[kept++] = list.entries[i];
+                break;
+            }
+    list.count = kept;
+}
+
+}  // namespace
+
 int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
 {
     CopyPosition(pos, rootPosition);
@@ -33,6 +50,10 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const ProbeResult probe = ProbeHashMove(transTable, pos);
     MoveList& list = moveLists[0];
     GenAllMoves(pos, list);
+    // A forced reply and the end of the game go by the legal moves, whatever the front end restricts.
+    const int legalCount = list.count;
+    if (limits.searchMoves != nullptr)
+        KeepOnly(list, *limits.searchMoves);
     ScoreMoves(list, pos, probe.move, killers[0]);
     const int n = list.count;
 
@@ -43,7 +64,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
         pos.MakeMove(m);
         if (hooks != nullptr)
             hooks->CurrentMove(*this, m, k);
-        const int d = ExtendsMove(pos, m, n) ? depth : depth - 1;
+        const int d = ExtendsMove(pos, m, legalCount) ? depth : depth - 1;
         int s;
         if (multiPv < 2) {
             if (k == 1) {
@@ -81,7 +102,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
             }
         }
     }
-    if (n == 0)
+    if (legalCount == 0)
         alpha = inCheck ? -MATE : 0;
     StoreHash(transTable, pos, bestMove, depth, alpha, bound, probe.flags, 0);
     return alpha;

@@ -15,9 +15,9 @@ void SearchLimits::SetTimeBudget(int64_t remaining)
     const int64_t q = t / 30;
     const int64_t inc = time.increment;
     int64_t soft, hard;
-    // The increment is spent only while the clock, less the overhead, stays above two increments and
-    // two thirtieths: below that the clock builds up again, and stays clear of the overhead.
-    if (t - moveOverhead > 2 * q + 2 * inc) {
+    // The increment is spent only while the clock, less twice the overhead, stays above two increments
+    // and two thirtieths: below that the clock builds up again, and stays well clear of the overhead.
+    if (t - 2 * moveOverhead > 2 * q + 2 * inc) {
         soft = q + inc;
         hard = 2 * q + inc;
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+struct MoveList;
+
 // The deepest iteration any search goes to.
 constexpr int MAX_SEARCH_DEPTH = 63;
 // 24 hours: "go infinite".
@@ -35,6 +37,8 @@ struct SearchLimits {
     int maxDepth = MAX_SEARCH_DEPTH;
     // The search stops at the first input check past this many nodes; 0 for no limit.
     int64_t nodeLimit = 0;
+    // "go searchmoves": the only root moves searched (the list outlives the search); nullptr for all.
+    const MoveList* searchMoves = nullptr;
 
     // The budget for a clock with this much time left (and the increment set before).
     void SetTimeBudget(int64_t remaining);

@@ -8,6 +8,8 @@
 # Usage: match.sh QUELM [xboard|uci] [GAMES] [TIME_CONTROL] [INCREMENT] [OPPONENT] [LIMIT_SECONDS] [VARIANT]
 #   TIME_CONTROL as xboard's -tc (minutes:seconds), INCREMENT in seconds; OPPONENT a command;
 #   VARIANT as xboard's -variant (fischerandom: a random Chess960 start each game).
+# MATCH_PONDER=1: both engines think on the opponent's time ("Ponder Next Move"); the match then
+# also counts quelm's ponder hits and misses from xboard's debug file and fails without one of each.
 set -uo pipefail
 
 quelm=$(realpath "${1:?usage: match.sh QUELM [xboard|uci] [GAMES] [TC] [INC] [OPPONENT] [LIMIT]}")
@@ -50,8 +52,10 @@ esac
 second="setarch -R $opponent_path${opponent#"${opponent%% *}"}"
 
 # xboard keeps its settings in ~/.xboardrc: the match starts from its own, and no engine thinks on the
-# other's time.
+# other's time unless asked.
 export HOME=$dir
+ponder=false
+[ "${MATCH_PONDER:-0}" = 1 ] && ponder=true
 # Long shuffles are ended as draws, so that a game's length stays bounded.
 # Matches started together look for a free display from different numbers: xvfb-run -a alone can
 # hand the same one to both.
@@ -60,7 +64,7 @@ setsid timeout --kill-after=10 "$limit" xvfb-run -a -n $((100 + $$ % 5000)) -s "
     -mg "$games" -tc "$tc" -inc "$inc" -variant "$variant" -sgf "$dir/games.pgn" \
     -autoCallFlag true -testClaims true -popupExitMessage false -popupMoveErrors false \
     -adjudicateDrawMoves 200 -ruleMoves 50 -repeatsToDraw 3 -materialDraws true \
-    -ponderNextMove false -debug -nameOfDebugFile "$dir/xboard.debug" >"$dir/xboard.out" 2>&1 &
+    -ponderNextMove $ponder -debug -nameOfDebugFile "$dir/xboard.debug" >"$dir/xboard.out" 2>&1 &
 sid=$!
 wait "$sid"
 status=$?
@@ -102,4 +106,24 @@ if [ "$status" -ne 0 ]; then
     echo "xboard did not finish in ${limit} s (status $status); the end of its log:"
     tail -n 20 "$dir/xboard.debug" 2>/dev/null
 fi
-[ "$status" -eq 0 ] && [ "$played" -eq "$games" ] && [ "$abnormal" -eq 0 ]
+ponder_ok=true
+if $ponder && [ "$protocol" = uci ]; then
+    # polyglot turns a hit into "ponderhit" and a miss into "stop" and a new "go".
+    hits=$(grep -c 'Adapter->Engine: ponderhit' "$dir/polyglot.log")
+    misses=$(grep -c 'Adapter->Engine: stop' "$dir/polyglot.log")
+elif $ponder; then
+    # After each move xboard passes to quelm: a hit goes on from the pondering, so quelm's first
+    # thinking line is deeper than 1, or it moves at once; a miss starts a search at depth 1.
+    read -r hits misses < <(awk '
+        / >first *: / { line = $0; sub(/.*>first *: /, "", line)
+                        if (line ~ /^[a-h][1-8][a-h][1-8][qrbn]?$/ && waiting == 0) { waiting = 1; first = "" } next }
+        / <first *: / && waiting { line = $0; sub(/.*<first *: /, "", line)
+                        if (line ~ /^move /) { if (first == "" || first + 0 > 1) hits++; else misses++; waiting = 0 }
+                        else if (first == "" && line ~ /^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+/) { split(line, f, " "); first = f[1] } }
+        END { print hits + 0, misses + 0 }' "$dir/xboard.debug")
+fi
+if $ponder; then
+    echo "quelm pondered: $hits hits, $misses misses"
+    [ "$hits" -gt 0 ] && [ "$misses" -gt 0 ] || ponder_ok=false
+fi
+[ "$status" -eq 0 ] && [ "$played" -eq "$games" ] && [ "$abnormal" -eq 0 ] && $ponder_ok

@@ -40,7 +40,8 @@ TEST(TimeBudget, FromTheClock)
         // The overhead stays on the clock, and the increment builds it up again above it.
         {200, 90, O, 6, 12},
         {150, 20, O, 5, 10},
-        {160, 20, O, 25, 30},
+        {250, 20, O, 8, 16},
+        {260, 20, O, 28, 36},
         {100, 0, O, 0, 0},
         {40, 10, O, 0, 0},
         {400, 0, 380, 13, 20},
