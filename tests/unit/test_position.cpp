@@ -194,6 +194,36 @@ TEST(Keys, Chess960CastlingByRookFile)
     EXPECT_EQ(outer.BookKey(), standard.BookKey() ^ CASTLE_WHITE_SHORT);
 }
 
+// A right goes when its king or its own rook moves, or the rook is taken; another rook of the wing
+// moving keeps it, and X-FEN then names the rook left by the wing's letter.
+TEST(MakeMove, Chess960RightsLost)
+{
+    const struct {
+        const char* fen;
+        const char* move;
+        const char* after;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/1R2K1R1 w BG - 0 1", "e1f1", "4k3/8/8/8/8/8/8/1R3KR1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/1R2K1R1 w BG - 0 1", "g1g2", "4k3/8/8/8/8/8/6R1/1R2K3 b Q - 1 1"},
+        {"4k1r1/8/8/8/8/8/8/1R2K1R1 b BG - 0 1", "g8g1", "4k3/8/8/8/8/8/8/1R2K1r1 w Q - 0 2"},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K3 w Bbg - 0 1", "b1b8", "1R2k1r1/8/8/8/8/8/8/4K3 b k - 0 1"},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", "h1h2", "4k3/8/8/8/8/8/7R/2K2R2 b K - 1 1"},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", "f1f2", "4k3/8/8/8/8/8/5R2/2K4R b - - 1 1"},
+    };
+    EnsureChessTables();
+    static Position pos;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        pos.SetFEN(c.fen, true);
+        const std::string before = FenOf(pos);
+        ASSERT_TRUE(PlayMoves(pos, {c.move}));
+        EXPECT_EQ(FenOf(pos), c.after);
+        ExpectConsistent(pos);
+        pos.UnmakeMove();
+        EXPECT_EQ(FenOf(pos), before);
+    }
+}
+
 // The standard numbering: 518 is the usual start, 0 and 959 the ends; every number gives another
 // set-up with the bishops on both colours and the king between the rooks.
 TEST(Position, Chess960StartPositions)
