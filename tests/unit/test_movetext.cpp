@@ -217,6 +217,8 @@ TEST(MoveText, Chess960Castling)
         {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "e1c1", "e1b1", "O-O-O"},
         {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 b BGbg - 0 1", "e8b8", "e8b8", "O-O-O"},
         {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 b BGbg - 0 1", "O-O", "e8g8", "O-O"},
+        // cutechess sends xboard engines castling in SAN, check marks included.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+", "e1h1", "O-O"},
         // The king's step to its target is a king move, not castling.
         {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1c1", "b1c1", "Kc1"},
         {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", "b1a1", "O-O-O"},
