@@ -9,7 +9,10 @@
 #   GAMES per protocol (default 100), TIME_CONTROL as cutechess-cli's tc (default 5+0.05), SKILL
 #   stockfish's "Skill Level" (default 3).
 # CUTECHESS names cutechess-cli, SHARED the shared folder (default ../shared), CONCURRENCY the games
-# at once (default 3), OUT the directory for the PGN files (default build/chess960-match).
+# at once (default 3), OUT the directory for the PGN files (default build/chess960-match), PROTOCOLS
+# the protocols to play (default "uci xboard").
+# Stockfish gets a Move Overhead of 200 ms: with its own 10 ms it loses games on time whenever the
+# machine is busy.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -25,18 +28,19 @@ PATH=$PATH:/usr/games
 stockfish=$(command -v stockfish) || { echo "chess960_match: stockfish is not installed (make deps)" >&2; exit 1; }
 
 status=0
-for protocol in uci xboard; do
+for protocol in ${PROTOCOLS:-uci xboard}; do
     pgn=$out/chess960-$protocol.pgn
     rm -f "$pgn"
     echo "== $protocol: $games games at $tc against stockfish (Skill Level $skill)"
     "$cutechess" -variant fischerandom -games "$((games / 2 * 2))" -repeat -concurrency "$concurrency" \
         -engine name="Quelm-$protocol" cmd="$quelm" proto="$protocol" \
         -engine name=stockfish cmd="$stockfish" proto=uci option.Threads=1 option.Hash=16 \
-        option."Skill Level"="$skill" \
+        option."Skill Level"="$skill" option."Move Overhead"=200 \
         -each tc="$tc" -recover -pgnout "$pgn" -ratinginterval 0 >"$out/chess960-$protocol.log" 2>&1
     # Score from quelm's side, the error bars of two standard errors, and the abnormal endings.
     awk -v me="Quelm-$protocol" -v protocol="$protocol" '
         /^\[White "/ { white = substr($0, 9, length($0) - 10) }
+        /^\[Black "/ { black = substr($0, 9, length($0) - 10) }
         /^\[Result "/ { result = substr($0, 10, length($0) - 11) }
         /^\[Termination "/ { termination = substr($0, 15, length($0) - 16) }
         /^[^[]/ && NF { body = body " " $0 }
@@ -52,7 +56,7 @@ for protocol in uci xboard; do
             if (s < 0 || termination ~ /time forfeit|illegal|stall|disconnect|abandon|unterminated/ ||
                 ending ~ /illegal|on time|stall|disconnect|crash|connection/) {
                 abnormal++
-                print "abnormal game " n ": " result " " termination " " ending
+                print "abnormal game " n " (" white " - " black "): " result " " termination " " ending
             }
             white = ""; body = ""; termination = ""
         }
