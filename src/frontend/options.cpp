@@ -41,6 +41,8 @@ void ApplySyzygyPath(int32_t, const std::string& path) { SetTablebasePath(engine
 
 void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebases.probeLimit = pieces; }
 
+void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -59,6 +61,8 @@ const EngineOption engineOptions[] = {
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
     {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
         ApplySyzygyProbeLimit},
+    // xboard selects it by "variant fischerandom".
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -112,7 +116,7 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
