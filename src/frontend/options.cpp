@@ -19,6 +19,8 @@ constexpr int32_t HASH_OPTION_DEFAULT = 32;
 
 void ApplyHash(int32_t megabytes, const std::string&) { ResizeHash(engine.transTable, engine.pawnTable, megabytes); }
 
+void ApplyThreads(int32_t count, const std::string&) { SetThreads(count); }
+
 void ApplyMultiPv(int32_t lines, const std::string&) { Worker().multiPv = lines; }
 
 void ApplyMoveOverhead(int32_t milliseconds, const std::string&) { engine.clock.moveOverhead = milliseconds; }
@@ -39,10 +41,14 @@ void ApplySyzygyPath(int32_t, const std::string& path) { SetTablebasePath(engine
 
 void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebases.probeLimit = pieces; }
 
+void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
     {"Hash", OPTION_SPIN, HASH_OPTION_DEFAULT, 1, MAX_HASH_MEGABYTES, nullptr, nullptr, ApplyHash},
+    // xboard sets it by "cores".
+    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, nullptr, nullptr, ApplyThreads},
     {"MultiPV", OPTION_SPIN, 1, 1, MAX_MULTIPV, nullptr, "-spin", ApplyMultiPv},
     {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD, nullptr, "-spin", ApplyMoveOverhead},
     {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyPonder},
@@ -51,11 +57,12 @@ const EngineOption engineOptions[] = {
     {"BookFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyBookFile},
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, "-check", ApplyLimitStrength},
     {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, "-spin", ApplyElo},
-
     // xboard sets the folders by "egtpath".
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
     {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
         ApplySyzygyProbeLimit},
+    // xboard selects it by "variant fischerandom".
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -109,7 +116,7 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 egt=\"syzygy\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;

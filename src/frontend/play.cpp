@@ -32,6 +32,18 @@ SearchWorker& Worker()
     return *worker;
 }
 
+void SetThreads(int32_t count)
+{
+    if (count < 1 || count > MAX_THREADS) {
+        OutF("threads: %d is outside 1 to %d, unchanged\n", count, MAX_THREADS);
+        return;
+    }
+    const int had = engine.threads.Resize(count, engine.transTable);
+    if (had < count)
+        OutF("threads: not enough memory for %d threads, searching on %d\n", count, had);
+    Worker().helpers = had > 1 ? &engine.threads : nullptr;
+}
+
 void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
 {
     // The wait for "stop" reads lines as the engine's own search does.

@@ -50,7 +50,9 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
 {
     CopyPosition(pos, rootPosition);
     const bool inCheck = pos.m_checkers != 0;
-    transTable.hashAge++;
+    // The helpers search within the first thread's age.
+    if (!isHelper)
+        AdvanceAge(transTable);
     pvTable[0].Clear();
     nodes++;
     for (RootMove& r : rootMoves) {

@@ -37,6 +37,7 @@ struct RootMove {
 };
 
 class SearchWorker;
+class SearchThreads;
 
 // A finished iteration as the search reports it; the variations are the worker's.
 struct Iteration {
@@ -107,6 +108,10 @@ public:
     // Iterative deepening with aspiration windows on the root position until a rule, a limit or a
     // stop request ends it; bestPv holds the best line of the last finished iteration.
     void Deepen(const DeepeningRules& rules);
+    // A helper's search of the root it was started on, until it is stopped: the first thread's
+    // iterations without reports or limits, skipping depths by its number so that the threads do
+    // not all search one tree.
+    void DeepenAsHelper(int number);
     // "go infinite": the move is held until the front end asks for it; false when the search was
     // aborted meanwhile.
     bool HoldUntilStop();
@@ -122,7 +127,8 @@ public:
     void UpdateKiller(Move m, int ply);
     void ClearHistory();
 
-    int64_t NodeCount() const { return nodes + qnodes; }
+    // This thread's nodes and, on the first thread, every helper's.
+    int64_t NodeCount() const;
     int64_t Elapsed() const;
     bool Stopping() const { return stopFlag.load(std::memory_order_relaxed) != StopNone; }
     void Stop(StopKind kind) { stopFlag.store(kind, std::memory_order_relaxed); }
@@ -134,6 +140,13 @@ public:
     SearchHooks* hooks;
     // The endgame tables; nullptr, or none loaded, searches without them.
     const Tablebases* tablebases = nullptr;
+    // The threads that search beside this one, started and stopped with its Deepen; none with one
+    // thread.
+    SearchThreads* helpers = nullptr;
+    // A helper: no hooks, and the table's age is the first thread's.
+    bool isHelper = false;
+    // A helper's node count, brought up to date every 1024 nodes and at its end.
+    std::atomic<int64_t> publishedNodes {0};
 
     // This search.
     SearchMode mode = ModeNone;
@@ -170,6 +183,8 @@ private:
     void CheckInput();
     // This search's probe limit, and the root's moves ranked when the root is in the tables.
     void PrepareTablebases();
+    // Deepen on this thread alone.
+    void Iterate(const DeepeningRules& rules);
 
     std::atomic<int> stopFlag {StopNone};
 };

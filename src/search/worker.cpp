@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <iterator>
 
 #include "chess/bitboards.h"
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 SearchWorker::SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* searchHooks)
     : transTable(table)
@@ -52,8 +54,15 @@ int SearchWorker::ShownScore(int score) const
 
 int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTime; }
 
+int64_t SearchWorker::NodeCount() const { return nodes + qnodes + (helpers != nullptr ? helpers->Nodes() : 0); }
+
 void SearchWorker::CheckInput()
 {
+    // A helper has no limits and reads no input: the first thread only needs its count.
+    if (isHelper) {
+        publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+        return;
+    }
     // A search without hooks (unit tests, bench) has no limits and reads no input.
     if (hooks == nullptr)
         return;
@@ -84,6 +93,52 @@ bool SearchWorker::HoldUntilStop()
 }
 
 void SearchWorker::Deepen(const DeepeningRules& rules)
+{
+    if (helpers == nullptr) {
+        Iterate(rules);
+        return;
+    }
+    helpers->Start(*this);
+    Iterate(rules);
+    helpers->StopAndWait();
+}
+
+namespace {
+
+// Helper n skips the depths of every other run of size[k] depths, the runs shifted by phase[k].
+constexpr int SKIP_SIZE[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool SkipsDepth(int number, int depth)
+{
+    const int k = (number - 1) % int(std::size(SKIP_SIZE));
+    return (depth + SKIP_PHASE[k]) / SKIP_SIZE[k] % 2 != 0;
+}
+
+}  // namespace
+
+void SearchWorker::DeepenAsHelper(int number)
+{
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    for (int d = 1; d < MAX_PLY && !Stopping(); d++) {
+        if (SkipsDepth(number, d))
+            continue;
+        const int s = SearchRoot(root, alpha, beta, d);
+        if (Stopping())
+            break;
+        if (alpha < s && s < beta) {
+            alpha = s - ASPIRATION;
+            beta = s + ASPIRATION;
+        } else {
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            d--;
+        }
+    }
+    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+}
+
+void SearchWorker::Iterate(const DeepeningRules& rules)
 {
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     iterDepth = 1;
