@@ -172,6 +172,24 @@ bool SetEngineOption(const EngineOption& option, const char* valueText)
     return true;
 }
 
+namespace {
+
+// The line from its n-th word on, the words split as Words splits them.
+const char* FromWord(const char* line, int n)
+{
+    const char* p = line;
+    for (int k = 0;; k++) {
+        while (*p == ' ')
+            p++;
+        if (*p == '\0' || k == n)
+            return p;
+        while (*p != ' ' && *p != '\0')
+            p++;
+    }
+}
+
+}  // namespace
+
 void UciSetOption(const char* line)
 {
     Words words(line);
@@ -187,13 +205,15 @@ void UciSetOption(const char* line)
         OutF("info string unknown option %s\n", name.c_str());
         return;
     }
-    // A string takes the rest of the line, blanks and all; a number its first word.
+    // A string takes the rest of the line as it stands, a file name's runs of blanks too (less the
+    // blanks at its end); a number its first word.
     std::string value;
     if (i + 1 < words.Count()) {
         value = words[i + 1];
-        if (option->type == OPTION_STRING)
-            for (int j = i + 2; j < words.Count(); j++)
-                value = value + " " + words[j];
+        if (option->type == OPTION_STRING) {
+            value = FromWord(line, i + 1);
+            value.erase(value.find_last_not_of(' ') + 1);
+        }
     }
     SetEngineOption(*option, i + 1 < words.Count() ? value.c_str() : nullptr);
 }
