@@ -31,10 +31,12 @@ struct Engine {
     int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
 };
 extern Engine engine;
 
-// Empties the transposition table and the pawn hash.
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.

@@ -24,7 +24,11 @@ Engine engine;
 SearchWorker& Worker()
 {
     // Made on first use, once the tables exist; it lives as long as the program.
-    static SearchWorker* worker = new SearchWorker(engine.transTable, engine.pawnTable, &hooks);
+    static SearchWorker* worker = [] {
+        SearchWorker* made = new SearchWorker(engine.transTable, engine.pawnTable, &hooks);
+        made->tablebases = &engine.tablebases;
+        return made;
+    }();
     return *worker;
 }
 
@@ -126,7 +130,8 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     if (gameMove && move == 0 && engine.ownBook)
         move = BookProbe(worker.root, bookText);
     if (move != 0) {
-        if (!ponder.active)
+        // The book line stands for the thinking: none without "post".
+        if (!ponder.active && postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;

@@ -10,24 +10,90 @@ namespace {
 // One list a remaining depth.
 MoveList perftLists[PERFT_MAX_DEPTH + 1];
 
-}  // namespace
+// Counts already made, by position and remaining depth: the move orders of a deep tree meet in the
+// same positions again and again. A count depends on nothing but the position and the depth, so the
+// table holds from one command to the next. The depth is kept in the count's low byte.
+struct PerftEntry {
+    uint64_t key;
+    uint64_t countAndDepth;
+};
+constexpr size_t PERFT_ENTRIES = size_t(1) << 20;
+constexpr uint64_t PERFT_COUNT_LIMIT = uint64_t(1) << 56;
+PerftEntry* perftTable = nullptr;
 
-uint64_t CountLeaves(Position& pos, int depth)
+// Keys of what the position's hash leaves out and generation depends on: castling rights and the
+// en-passant square.
+constexpr uint64_t SplitMix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+struct PerftKeys {
+    uint64_t castlings[16];
+    uint64_t ep[NF + 1];
+};
+constexpr PerftKeys MakePerftKeys()
+{
+    PerftKeys k {};
+    for (int i = 0; i < 16; i++)
+        k.castlings[i] = SplitMix(uint64_t(i));
+    for (int s = 0; s <= NF; s++)
+        k.ep[s] = SplitMix(uint64_t(100 + s));
+    return k;
+}
+constexpr PerftKeys perftKeys = MakePerftKeys();
+
+uint64_t PerftKey(const Position& pos)
+{
+    return pos.Hash() ^ perftKeys.castlings[pos.Castlings() & 0x0F] ^ perftKeys.ep[pos.Ep()];
+}
+
+// The table is had once, at the first count; without memory for it, counts go without.
+void EnsurePerftTable()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        perftTable = static_cast<PerftEntry*>(PlatformAllocateLarge(PERFT_ENTRIES * sizeof(PerftEntry)));
+    }
+}
+
+uint64_t Leaves(Position& pos, int depth)
 {
     if (depth == 0)
         return 1;
     // The last ply is counted, not made: the generator is strictly legal.
     if (depth == 1)
         return uint64_t(CountLegalMoves(pos));
+    PerftEntry* entry = nullptr;
+    uint64_t key = 0;
+    if (perftTable != nullptr) {
+        key = PerftKey(pos);
+        entry = &perftTable[key & (PERFT_ENTRIES - 1)];
+        if (entry->key == key && (entry->countAndDepth & 0xff) == uint64_t(depth))
+            return entry->countAndDepth >> 8;
+    }
     MoveList& list = perftLists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
         pos.MakeMove(list.Move(i));
-        total += CountLeaves(pos, depth - 1);
+        total += Leaves(pos, depth - 1);
         pos.UnmakeMove();
     }
+    if (entry != nullptr && total < PERFT_COUNT_LIMIT)
+        *entry = {key, total << 8 | uint64_t(depth)};
     return total;
+}
+
+}  // namespace
+
+uint64_t CountLeaves(Position& pos, int depth)
+{
+    EnsurePerftTable();
+    return Leaves(pos, depth);
 }
 
 void Perft(const Position& game, int depth, bool (*stopRequested)())

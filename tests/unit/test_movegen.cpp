@@ -139,6 +139,21 @@ TEST(Perft, KnownTotals) { CheckPerft(3000000, false); }
 
 TEST(SlowPerft, DeepTotals) { CheckPerft(3000000, true); }
 
+// Counts are kept by position and depth: positions that differ only in castling rights or in the
+// en-passant square have counts of their own, asked for in turn.
+TEST(Perft, TableKeepsRightsAndEnPassantApart)
+{
+    const PerftCase cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {0, 0, 13744, 314346}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", {0, 0, 11522, 261282}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", {0, 0, 25743, 750449}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3", {0, 0, 24743, 721357}},
+    };
+    for (int depth : {3, 4})
+        for (const PerftCase& c : cases)
+            EXPECT_EQ(CountLeaves(FreshPosition(c.fen), depth), c.counts[depth - 1]) << c.fen << " depth " << depth;
+}
+
 // Mate and stalemate have no moves; a depth-0 count is the position itself.
 TEST(Perft, NoMoves)
 {
