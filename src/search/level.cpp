@@ -5,7 +5,8 @@
 
 namespace {
 
-// Measured points of the scale, against Stockfish's levels at 10 s + 0.1 s; levels between them are
+// Measured points of the scale: 1400 and above against Stockfish's levels at 10 s + 0.1 s, those
+// below by the levels' matches against each other, down from 1400; levels between them are
 // interpolated, the node count geometrically. The top searches about what the engine does at full
 // strength in a move at that clock. Below it the choice among the best moves does most of the
 // weakening: a search of a few thousand nodes still sees every short tactic, and Stockfish's own
