@@ -87,6 +87,7 @@ else
 fi
 variant checked
 variant sanitize
+variant tsan
 # The Windows programs run under wine, with one server for all their tests, which no test run
 # leaves behind; their end-to-end tests use the release build's test programs.
 export WINEPREFIX="$PWD/build/wine"

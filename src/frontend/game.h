@@ -1,7 +1,10 @@
 #pragma once
+#include "book/polyglot.h"
 #include "chess/position.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // The one game position; commands and the engine's own moves change it.
 extern Position gamePosition;
@@ -20,16 +23,31 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // "BookFile": asked before the own book while it is usable.
+    PolyglotBook polyglot;
+    // "OwnBook": the book of book.bin or book.txt is asked.
+    bool ownBook = true;
+    // "UCI_LimitStrength" and "UCI_Elo": the engine's own moves are played at that level.
+    bool limitStrength = false;
+    int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
+    // The helpers of the front end's searches; declared last, so they are ended first at exit.
+    SearchThreads threads;
 };
 extern Engine engine;
 
-// Empties the transposition table and the pawn hash.
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
+
+// The front end's searches on this many threads (UCI "Threads", xboard "cores", "-threads"), between
+// searches only; a number out of range is refused with a line.
+void SetThreads(int32_t count);
 
 // Answers a request to search or move on an unplayable game position; true when it did. A UCI
 // front end gets "bestmove 0000", after "go infinite" once it sends "stop".

@@ -2,19 +2,25 @@
 #include "chess/types.h"
 #include "eval/pawns.h"
 
-// Sixteen bytes, so that no entry straddles two cache lines: a move word has 24 bits.
-struct HashEntry {
-    uint32_t lock;
-    Move move : 24;
-    uint32_t age : 8;
-    int32_t score;
-    uint16_t depth;
-    uint8_t flags;
-    uint8_t bound;
+// Threads read and write entries without a lock, as three 64-bit words each. The check (in the
+// lock's word) is a digest of the other two words, so an entry whose words come from different
+// stores is not found; a zero entry has a zero check.
+struct alignas(8) HashEntry {
+    union {
+        struct {
+            uint8_t age;
+            uint16_t depth;
+            int32_t score;
+            uint8_t flags;
+            uint8_t check[3];
+            uint32_t lock;
+            Move move;
+            uint8_t bound;
+        };
+        uint64_t words[3];
+    };
 };
-static_assert(sizeof(HashEntry) == 16, "four entries a cache line");
 
-// The sizing formula and the printed sizes count 24 bytes an entry; an entry takes 16.
 constexpr int HASH_ENTRY_BYTES = 24;
 constexpr int PAWN_ENTRY_BYTES = 168;
 constexpr int32_t DEFAULT_HASH_ENTRIES = 1328196;
@@ -26,6 +32,10 @@ struct TransTable {
     int32_t entryCount = 0;
     uint8_t hashAge = 0;
 };
+
+// The age of the current root search; only the first thread advances it.
+uint8_t CurrentAge(const TransTable& table);
+void AdvanceAge(TransTable& table);
 
 // Allocates both tables at their built-in sizes and prints their sizes outside UCI.
 void InitHash(TransTable& table, PawnTable& pawns);
