@@ -41,6 +41,8 @@ void ApplySyzygyPath(int32_t, const std::string& path) { SetTablebasePath(engine
 
 void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebases.probeLimit = pieces; }
 
+void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -59,6 +61,8 @@ const EngineOption engineOptions[] = {
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
     {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
         ApplySyzygyProbeLimit},
+    // xboard selects it by "variant fischerandom".
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -112,7 +116,7 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
@@ -168,6 +172,24 @@ bool SetEngineOption(const EngineOption& option, const char* valueText)
     return true;
 }
 
+namespace {
+
+// The line from its n-th word on, the words split as Words splits them.
+const char* FromWord(const char* line, int n)
+{
+    const char* p = line;
+    for (int k = 0;; k++) {
+        while (*p == ' ')
+            p++;
+        if (*p == '\0' || k == n)
+            return p;
+        while (*p != ' ' && *p != '\0')
+            p++;
+    }
+}
+
+}  // namespace
+
 void UciSetOption(const char* line)
 {
     Words words(line);
@@ -183,13 +205,15 @@ void UciSetOption(const char* line)
         OutF("info string unknown option %s\n", name.c_str());
         return;
     }
-    // A string takes the rest of the line, blanks and all; a number its first word.
+    // A string takes the rest of the line as it stands, a file name's runs of blanks too (less the
+    // blanks at its end); a number its first word.
     std::string value;
     if (i + 1 < words.Count()) {
         value = words[i + 1];
-        if (option->type == OPTION_STRING)
-            for (int j = i + 2; j < words.Count(); j++)
-                value = value + " " + words[j];
+        if (option->type == OPTION_STRING) {
+            value = FromWord(line, i + 1);
+            value.erase(value.find_last_not_of(' ') + 1);
+        }
     }
     SetEngineOption(*option, i + 1 < words.Count() ? value.c_str() : nullptr);
 }

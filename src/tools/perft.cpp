@@ -57,7 +57,9 @@ constexpr PerftKeys perftKeys = MakePerftKeys();
 
 uint64_t PerftKey(const Position& pos)
 {
-    return pos.Hash() ^ perftKeys.castlings[pos.Castlings() & 0x0F] ^ perftKeys.ep[pos.Ep()];
+    // The castling key names the rights' rooks, which in Chess960 can differ for the same rights.
+    const int rights = pos.Castlings() & 0x0F;
+    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[pos.Ep()];
 }
 
 // The table is had once, at the first count, before any counting thread starts; without memory for
