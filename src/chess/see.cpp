@@ -10,15 +10,16 @@ int SEE(const Position& pos, int s, int side, int bal, int v, Bitboard occ)
     if (!a)
         return bal;
 
-    // Least valuable attacker; ties go to the highest square, and the king (0) comes first.
-    int best = 1201;
+    // Least valuable attacker, by type from the king (valued 0) up; ties go to the highest square.
+    constexpr int BY_VALUE[] = {KING, PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
+    int best = 0;
     int bestSquare = NF;
-    while (a) {
-        int sq = PopLSB(a);
-        int value = PieceValue[pos.m_board[sq]];
-        if (value < best) {
-            best = value;
-            bestSquare = sq;
+    for (int type : BY_VALUE) {
+        const Bitboard b = a & pos.m_bits[type | side];
+        if (b) {
+            best = PieceValue[type];
+            bestSquare = BitScan(b);
+            break;
         }
     }
 

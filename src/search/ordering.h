@@ -6,15 +6,18 @@ constexpr int CAPTURE_KEY = 40000;
 constexpr int KILLER_KEY = 20000;
 constexpr int HISTORY_LIMIT = 8191;
 
-// Brings the best-keyed remaining move to index i, swapping as it scans, and returns it.
+// Brings the best-keyed remaining move to index i, swapping as it scans, and returns it. The
+// candidate is held aside and every slot written back, so that the swaps need no branch.
 inline Move PickNext(MoveList& list, int i)
 {
     MoveEntry* e = list.entries;
-    for (int j = i + 1; j < list.count; j++)
-        if (e[j].score > e[i].score) {
-            MoveEntry t = e[i];
-            e[i] = e[j];
-            e[j] = t;
-        }
-    return e[i].move;
+    MoveEntry best = e[i];
+    for (int j = i + 1; j < list.count; j++) {
+        const MoveEntry x = e[j];
+        const bool greater = x.score > best.score;
+        e[j] = greater ? best : x;
+        best = greater ? x : best;
+    }
+    e[i] = best;
+    return best.move;
 }
