@@ -1,7 +1,10 @@
 #pragma once
+#include "book/polyglot.h"
 #include "chess/position.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // The one game position; commands and the engine's own moves change it.
 extern Position gamePosition;
@@ -20,22 +23,37 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // "BookFile": asked before the own book while it is usable.
+    PolyglotBook polyglot;
+    // "OwnBook": the book of book.bin or book.txt is asked.
+    bool ownBook = true;
+    // "UCI_LimitStrength" and "UCI_Elo": the engine's own moves are played at that level.
+    bool limitStrength = false;
+    int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
     // Chess960: UCI "UCI_Chess960", xboard "variant fischerandom". Positions are set up for it, and
     // UCI writes castling as the king taking its rook.
     bool chess960 = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
+    // The helpers of the front end's searches; declared last, so they are ended first at exit.
+    SearchThreads threads;
 };
 extern Engine engine;
 
 // Switches Chess960 on or off; a game position without moves is set up again for the new rules.
 void SetChess960(bool on);
 
-// Empties the transposition table and the pawn hash.
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.
 SearchWorker& Worker();
+
+// The front end's searches on this many threads (UCI "Threads", xboard "cores", "-threads"), between
+// searches only; a number out of range is refused with a line.
+void SetThreads(int32_t count);
 
 // Answers a request to search or move on an unplayable game position; true when it did. A UCI
 // front end gets "bestmove 0000", after "go infinite" once it sends "stop".

@@ -17,9 +17,10 @@ namespace {
 
 void PrintUsage()
 {
-    Out("Usage: quelm [-log] [-hash N] [bench] [-h]\n"
+    Out("Usage: quelm [-log] [-hash N] [-threads N] [bench] [-h]\n"
         "  -log        append everything read and written to quelm.log in the current directory\n"
         "  -hash N     size the hash tables for N megabytes\n"
+        "  -threads N  search on N threads (bench too)\n"
         "  bench       search a fixed set of positions and print the node total and rate, then end\n"
         "  -h, --help  this text\n"
         "Quelm reads moves and commands from standard input: from a chess front end (xboard or UCI) or typed\n"
@@ -31,6 +32,11 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    // "-threads" takes the next argument whatever it is, as "-hash" does.
+    int32_t threads = 1;
+    for (int i = 2; i < argc; i++)
+        if (strcmp(argv[i - 1], "-threads") == 0)
+            threads = WordToInt(argv[i]);
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
             PrintUsage();
@@ -40,7 +46,7 @@ int main(int argc, char** argv)
         if (strcmp(argv[i], "bench") == 0) {
             InitTables();
             InitHashKeys();
-            Bench();
+            Bench(threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads);
             return 0;
         }
     }
@@ -69,6 +75,8 @@ int main(int argc, char** argv)
         Out("resize hash:\n");
         ResizeHash(engine.transTable, engine.pawnTable, hashMegabytes);
     }
+    if (threads != 1)
+        SetThreads(threads);
     BookInit();
 
     // The seed goes to the screen only, so that logs of different runs compare equal.

@@ -8,7 +8,9 @@
 #include "io/output.h"
 #include "io/text.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ namespace {
 constexpr int32_t HASH_OPTION_DEFAULT = 32;
 
 void ApplyHash(int32_t megabytes, const std::string&) { ResizeHash(engine.transTable, engine.pawnTable, megabytes); }
+
+void ApplyThreads(int32_t count, const std::string&) { SetThreads(count); }
 
 void ApplyMultiPv(int32_t lines, const std::string&) { Worker().multiPv = lines; }
 
@@ -25,18 +29,40 @@ void ApplyPonder(int32_t on, const std::string&) { engine.ponder = on != 0; }
 
 void ApplyClearHash(int32_t, const std::string&) { ClearTables(); }
 
+void ApplyOwnBook(int32_t on, const std::string&) { engine.ownBook = on != 0; }
+
+void ApplyBookFile(int32_t, const std::string& path) { SetPolyglotBook(path); }
+
+void ApplyLimitStrength(int32_t on, const std::string&) { engine.limitStrength = on != 0; }
+
+void ApplyElo(int32_t elo, const std::string&) { engine.elo = elo; }
+
+void ApplySyzygyPath(int32_t, const std::string& path) { SetTablebasePath(engine.tablebases, path); }
+
+void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebases.probeLimit = pieces; }
+
 void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
 
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
     {"Hash", OPTION_SPIN, HASH_OPTION_DEFAULT, 1, MAX_HASH_MEGABYTES, nullptr, nullptr, ApplyHash},
+    // xboard sets it by "cores".
+    {"Threads", OPTION_SPIN, 1, 1, MAX_THREADS, nullptr, nullptr, ApplyThreads},
     {"MultiPV", OPTION_SPIN, 1, 1, MAX_MULTIPV, nullptr, "-spin", ApplyMultiPv},
     {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD, nullptr, "-spin", ApplyMoveOverhead},
     {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyPonder},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, "-button", ApplyClearHash},
+    {"OwnBook", OPTION_CHECK, 1, 0, 1, nullptr, "-check", ApplyOwnBook},
+    {"BookFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyBookFile},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, "-check", ApplyLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, "-spin", ApplyElo},
     // xboard selects it by "variant fischerandom".
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
+    // xboard sets the folders by "egtpath".
+    {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
+    {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
+        ApplySyzygyProbeLimit},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -52,7 +78,11 @@ void RefuseValue(const EngineOption& option, const char* valueText, const std::s
 
 void ClearTables()
 {
-    ClearHash(engine.transTable);
+    // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
+    // store replaces it, so only this gives the next search the tree a fresh engine's would have.
+    TransTable& table = engine.transTable;
+    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
+    table.hashAge = 0;
     ClearPawnHash(engine.pawnTable);
 }
 
@@ -86,7 +116,8 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 variants=\"normal,fischerandom\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\""
+        " variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
@@ -189,6 +220,14 @@ void XboardOption(const char* line)
     SetEngineOption(*option, hasValue ? value.c_str() : nullptr);
 }
 
+void SetPolyglotBook(const std::string& path)
+{
+    const size_t first = path.find_first_not_of(" \t"), last = path.find_last_not_of(" \t\r\n");
+    const std::string name = first == std::string::npos ? "" : path.substr(first, last - first + 1);
+    if (engine.polyglot.Open(name) && !uciMode)
+        OutF("BookFile %s: %llu entries\n", name.c_str(), (unsigned long long)engine.polyglot.Entries());
+}
+
 void Memory(const char* line)
 {
     Words words(line);
@@ -200,4 +239,16 @@ void Memory(const char* line)
     // The front end's allowance is an upper bound: the largest tables that fit it.
     ResizeHash(
         engine.transTable, engine.pawnTable, megabytes > MAX_HASH_MEGABYTES ? MAX_HASH_MEGABYTES : int32_t(megabytes));
+}
+
+void EgtPath(const char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr || strcmp(words[1], "syzygy") != 0)
+        return;
+    const char* path = strstr(line, "syzygy") + 6;
+    path += strspn(path, " ");
+    std::string text = path;
+    text.erase(text.find_last_not_of(' ') + 1);
+    SetTablebasePath(engine.tablebases, text);
 }

@@ -42,5 +42,12 @@ void UciSetOption(const char* line);
 // xboard "option NAME=VALUE", or "option NAME" for a button.
 void XboardOption(const char* line);
 
+// Sets the Polyglot book ("BookFile"), none for an empty path; blanks around the path are not part of it.
+void SetPolyglotBook(const std::string& path);
+
 // xboard "memory N": both hash tables together in at most N megabytes.
 void Memory(const char* line);
+
+// xboard "egtpath syzygy DIR": the folders run to the end of the line; other kinds of tables are not
+// read.
+void EgtPath(const char* line);

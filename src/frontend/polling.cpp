@@ -34,6 +34,11 @@ void QuitSearch(SearchWorker& worker, char*)
 void SetMultiPvNow(SearchWorker& worker, char* line)
 {
     Words words(line);
+    // The threads change between searches only.
+    if (words[2] != nullptr && strcmp(words[2], "Threads") == 0) {
+        commandQueue.emplace_back(line);
+        return;
+    }
     if (words[2] == nullptr || strcmp(words[2], "MultiPV") != 0 || words[4] == nullptr)
         return;
     int32_t value;

@@ -1,9 +1,12 @@
 #include "search/hash.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 
 #include "chess/position.h"
 #include "io/output.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,19 +22,20 @@ void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 
 }  // namespace
 
-// Both new tables are had before the old ones go, so a failure leaves the engine as it was.
-// calloc hands out fresh zero pages, which keeps large tables cheap until the search touches them.
+// Both new tables are had before the old ones go, so a failure leaves the engine as it was. Their
+// memory is fresh and zero, on large pages where the system has them: a probe's page lookup then
+// rarely misses.
 bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
 {
-    auto* entries = static_cast<HashEntry*>(calloc(size_t(mainCount), sizeof(HashEntry)));
-    auto* pawns = static_cast<PawnEntry*>(calloc(size_t(pawnCount), sizeof(PawnEntry)));
+    auto* entries = static_cast<HashEntry*>(PlatformAllocateLarge(size_t(mainCount) * sizeof(HashEntry)));
+    auto* pawns = static_cast<PawnEntry*>(PlatformAllocateLarge(size_t(pawnCount) * sizeof(PawnEntry)));
     if (entries == nullptr || pawns == nullptr) {
-        free(entries);
-        free(pawns);
+        PlatformFreeLarge(entries, size_t(mainCount) * sizeof(HashEntry));
+        PlatformFreeLarge(pawns, size_t(pawnCount) * sizeof(PawnEntry));
         return false;
     }
-    free(transTable.entries);
-    free(pawnTable.entries);
+    PlatformFreeLarge(transTable.entries, size_t(transTable.entryCount) * sizeof(HashEntry));
+    PlatformFreeLarge(pawnTable.entries, size_t(pawnTable.count) * sizeof(PawnEntry));
     transTable.entries = entries;
     transTable.entryCount = mainCount;
     pawnTable.entries = pawns;
@@ -43,8 +47,8 @@ bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCoun
 
 void FreeHash(TransTable& table, PawnTable& pawns)
 {
-    free(table.entries);
-    free(pawns.entries);
+    PlatformFreeLarge(table.entries, size_t(table.entryCount) * sizeof(HashEntry));
+    PlatformFreeLarge(pawns.entries, size_t(pawns.count) * sizeof(PawnEntry));
     table = TransTable {};
     pawns = PawnTable {};
 }
@@ -91,41 +95,78 @@ inline HashEntry& Slot(const TransTable& table, uint64_t key)
 
 }  // namespace
 
+namespace {
+
+static_assert(sizeof(HashEntry) == HASH_ENTRY_BYTES);
+static_assert(offsetof(HashEntry, score) == 4 && offsetof(HashEntry, flags) == 8 && offsetof(HashEntry, lock) == 12 &&
+    offsetof(HashEntry, move) == 16 && offsetof(HashEntry, bound) == 20);
+
+inline uint64_t LoadWord(const uint64_t& w)
+{
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_relaxed);
+}
+
+inline void StoreWord(uint64_t& w, uint64_t value)
+{
+    std::atomic_ref<uint64_t>(w).store(value, std::memory_order_relaxed);
+}
+
+// 24 bits of the first and last word, 0 for two zero words.
+inline uint64_t CheckOf(uint64_t w0, uint64_t w2)
+{
+    return ((w0 ^ (w2 * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> 40;
+}
+
+// The slot's words when its lock is the key's and its check fits the other words; an entry torn by
+// two stores at once, or one of another position, reads as not found.
+inline bool ReadEntry(const HashEntry& e, uint64_t key, uint64_t& w0, uint64_t& w1, uint64_t& w2)
+{
+    w1 = LoadWord(e.words[1]);
+    if (uint32_t(w1 >> 32) != uint32_t(key))
+        return false;
+    w0 = LoadWord(e.words[0]);
+    w2 = LoadWord(e.words[2]);
+    return ((w1 >> 8) & 0xFFFFFF) == CheckOf(w0, w2);
+}
+
+}  // namespace
+
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 {
     const uint64_t key = pos.BookKey();
-    const HashEntry& e = Slot(table, key);
-    if (e.lock != uint32_t(key))
+    uint64_t w0, w1, w2;
+    if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
         return {0, 0, false, 0};
-    return {e.move, e.flags, false, 0};
+    return {Move(w2), uint8_t(w1), false, 0};
 }
 
 ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta)
 {
     const uint64_t key = pos.BookKey();
-    const HashEntry& e = Slot(table, key);
     ProbeResult r = {0, 0, false, 0};
-    if (e.lock != uint32_t(key))
+    uint64_t w0, w1, w2;
+    if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
         return r;
-    r.move = e.move;
-    r.flags = e.flags;
-    if (int(e.depth) < depth)
+    r.move = Move(w2);
+    r.flags = uint8_t(w1);
+    if (int(uint16_t(w0 >> 16)) < depth)
         return r;
     // Mate scores are stored relative to the storing node.
-    int score = e.score;
+    int score = int32_t(uint32_t(w0 >> 32));
     if (score > MATE_SCORE_LIMIT)
         score -= ply;
     else if (score < -MATE_SCORE_LIMIT)
         score += ply;
-    if (e.bound == BOUND_EXACT) {
+    const uint8_t bound = uint8_t(w2 >> 32);
+    if (bound == BOUND_EXACT) {
         r.cutoff = true;
         r.score = score;
-    } else if (e.bound == BOUND_UPPER) {
+    } else if (bound == BOUND_UPPER) {
         if (score <= alpha && alpha > -MATE_SCORE_LIMIT) {
             r.cutoff = true;
             r.score = alpha;
         }
-    } else if (e.bound == BOUND_LOWER) {
+    } else if (bound == BOUND_LOWER) {
         if (score >= beta && beta < MATE_SCORE_LIMIT) {
             r.cutoff = true;
             r.score = beta;
@@ -139,21 +180,33 @@ void StoreHash(
 {
     const uint64_t key = pos.BookKey();
     HashEntry& e = Slot(table, key);
-    if (e.age == table.hashAge && e.depth > uint16_t(depth))
+    const uint8_t age = CurrentAge(table);
+    const uint64_t old = LoadWord(e.words[0]);
+    if (uint8_t(old) == age && uint16_t(old >> 16) > uint16_t(depth))
         return;
     if (score > MATE_SCORE_LIMIT)
         score += ply;
     else if (score < -MATE_SCORE_LIMIT)
         score -= ply;
-    e.age = table.hashAge;
-    e.depth = uint16_t(depth);
-    e.score = score;
-    e.flags = flags;
-    e.lock = uint32_t(key);
-    e.move = move;
-    e.bound = bound;
+    const uint64_t w0 = age | uint64_t(uint16_t(depth)) << 16 | uint64_t(uint32_t(score)) << 32;
+    const uint64_t w2 = move | uint64_t(bound) << 32;
+    const uint64_t w1 = flags | CheckOf(w0, w2) << 8 | uint64_t(uint32_t(key)) << 32;
+    StoreWord(e.words[0], w0);
+    StoreWord(e.words[2], w2);
+    StoreWord(e.words[1], w1);
 }
 
+uint8_t CurrentAge(const TransTable& table)
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(table.hashAge)).load(std::memory_order_relaxed);
+}
+
+void AdvanceAge(TransTable& table)
+{
+    std::atomic_ref<uint8_t>(table.hashAge).store(uint8_t(table.hashAge + 1), std::memory_order_relaxed);
+}
+
+// Between searches: no thread reads the table meanwhile.
 void ClearHash(TransTable& table)
 {
     for (int32_t i = 0; i < table.entryCount; i++)

@@ -2,14 +2,23 @@
 #include "chess/types.h"
 #include "eval/pawns.h"
 
-struct HashEntry {
-    uint8_t age;
-    uint16_t depth;
-    int32_t score;
-    uint8_t flags;
-    uint32_t lock;
-    Move move;
-    uint8_t bound;
+// Threads read and write entries without a lock, as three 64-bit words each. The check (in the
+// lock's word) is a digest of the other two words, so an entry whose words come from different
+// stores is not found; a zero entry has a zero check.
+struct alignas(8) HashEntry {
+    union {
+        struct {
+            uint8_t age;
+            uint16_t depth;
+            int32_t score;
+            uint8_t flags;
+            uint8_t check[3];
+            uint32_t lock;
+            Move move;
+            uint8_t bound;
+        };
+        uint64_t words[3];
+    };
 };
 
 constexpr int HASH_ENTRY_BYTES = 24;
@@ -23,6 +32,10 @@ struct TransTable {
     int32_t entryCount = 0;
     uint8_t hashAge = 0;
 };
+
+// The age of the current root search; only the first thread advances it.
+uint8_t CurrentAge(const TransTable& table);
+void AdvanceAge(TransTable& table);
 
 // Allocates both tables at their built-in sizes and prints their sizes outside UCI.
 void InitHash(TransTable& table, PawnTable& pawns);

@@ -33,13 +33,26 @@ void KeepOnly(MoveList& list, const MoveList& allowed)
     list.count = kept;
 }
 
+// Keeps the moves the tables rank best, unless the front end allowed none of them.
+void KeepTablebaseMoves(MoveList& list, const RootTablebase& tablebase)
+{
+    int kept = 0;
+    for (int i = 0; i < list.count; i++)
+        if (tablebase.Allows(list.Move(i)))
+            list.entries[kept++] = list.entries[i];
+    if (kept > 0)
+        list.count = kept;
+}
+
 }  // namespace
 
 int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
 {
     CopyPosition(pos, rootPosition);
     const bool inCheck = pos.m_checkers != 0;
-    transTable.hashAge++;
+    // The helpers search within the first thread's age.
+    if (!isHelper)
+        AdvanceAge(transTable);
     pvTable[0].Clear();
     nodes++;
     for (RootMove& r : rootMoves) {
@@ -54,6 +67,8 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const int legalCount = list.count;
     if (limits.searchMoves != nullptr)
         KeepOnly(list, *limits.searchMoves);
+    if (rootTablebase.active)
+        KeepTablebaseMoves(list, rootTablebase);
     ScoreMoves(list, pos, probe.move, killers[0]);
     const int n = list.count;
 

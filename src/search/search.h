@@ -5,6 +5,7 @@
 #include "chess/movegen.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/tablebase.h"
 #include "search/timeman.h"
 
 constexpr int MAX_MULTIPV = 128;
@@ -36,6 +37,7 @@ struct RootMove {
 };
 
 class SearchWorker;
+class SearchThreads;
 
 // A finished iteration as the search reports it; the variations are the worker's.
 struct Iteration {
@@ -80,6 +82,9 @@ struct DeepeningRules {
     // A game move with a single legal reply under a clock: the first iteration settles it.
     bool firstIterationOnly = false;
     IterationJudge* judge = nullptr;
+    // The root moves of every iteration that ends inside its window are copied to finishedRoot:
+    // what a playing level chooses from when a limit cuts the next iteration short.
+    bool keepRootMoves = false;
 };
 
 // Whether neither side has material enough to mate.
@@ -103,6 +108,10 @@ public:
     // Iterative deepening with aspiration windows on the root position until a rule, a limit or a
     // stop request ends it; bestPv holds the best line of the last finished iteration.
     void Deepen(const DeepeningRules& rules);
+    // A helper's search of the root it was started on, until it is stopped: the first thread's
+    // iterations without reports or limits, skipping depths by its number so that the threads do
+    // not all search one tree.
+    void DeepenAsHelper(int number);
     // "go infinite": the move is held until the front end asks for it; false when the search was
     // aborted meanwhile.
     bool HoldUntilStop();
@@ -118,7 +127,8 @@ public:
     void UpdateKiller(Move m, int ply);
     void ClearHistory();
 
-    int64_t NodeCount() const { return nodes + qnodes; }
+    // This thread's nodes and, on the first thread, every helper's.
+    int64_t NodeCount() const;
     int64_t Elapsed() const;
     bool Stopping() const { return stopFlag.load(std::memory_order_relaxed) != StopNone; }
     void Stop(StopKind kind) { stopFlag.store(kind, std::memory_order_relaxed); }
@@ -128,6 +138,15 @@ public:
     TransTable& transTable;
     PawnTable& pawnTable;
     SearchHooks* hooks;
+    // The endgame tables; nullptr, or none loaded, searches without them.
+    const Tablebases* tablebases = nullptr;
+    // The threads that search beside this one, started and stopped with its Deepen; none with one
+    // thread.
+    SearchThreads* helpers = nullptr;
+    // A helper: no hooks, and the table's age is the first thread's.
+    bool isHelper = false;
+    // A helper's node count, brought up to date every 1024 nodes and at its end.
+    std::atomic<int64_t> publishedNodes {0};
 
     // This search.
     SearchMode mode = ModeNone;
@@ -144,13 +163,28 @@ public:
     Position pos;
     PvLine pvTable[MAX_PLY + 1];
     RootMove rootMoves[ROOT_MOVES];
+    // The root moves of the last finished iteration, when the rules keep them.
+    RootMove finishedRoot[ROOT_MOVES];
     MoveList moveLists[MAX_PLY];
     Move killers[MAX_PLY];
     int32_t history[15][64];
+    // The most pieces this search probes the tables for, 0 for none, and its successful probes.
+    int tbCardinality = 0;
+    int64_t tbHits = 0;
+    // The root moves the tables allow, when the root is in them.
+    RootTablebase rootTablebase;
+
+    // The score the thinking shows for a search score: the tables' verdict on the root when they
+    // ranked its moves and the search found no mate.
+    int ShownScore(int score) const;
 
 private:
     // Every 1024 nodes: the limits, then the hooks' look at the input.
     void CheckInput();
+    // This search's probe limit, and the root's moves ranked when the root is in the tables.
+    void PrepareTablebases();
+    // Deepen on this thread alone.
+    void Iterate(const DeepeningRules& rules);
 
     std::atomic<int> stopFlag {StopNone};
 };

@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <iterator>
+
+#include "chess/bitboards.h"
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 SearchWorker::SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* searchHooks)
     : transTable(table)
@@ -20,12 +25,44 @@ void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits
     startTime = PlatformMilliseconds();
     CopyPosition(root, game);
     ClearHistory();
+    PrepareTablebases();
+}
+
+void SearchWorker::PrepareTablebases()
+{
+    tbHits = 0;
+    rootTablebase.active = false;
+    tbCardinality = tablebases != nullptr ? tablebases->Cardinality() : 0;
+    if (tbCardinality == 0 || (root.m_castlings & 15) != 0 || CountBits(root.Occupied()) > tbCardinality)
+        return;
+    RankRootMoves(root, CountRepetitions(root) >= 2, rootTablebase);
+    if (!rootTablebase.active)
+        return;
+    tbHits += rootTablebase.count;
+    // Every move kept converts or holds; below them the search plays by its own lights, where
+    // win/draw/loss scores would make all moves equal.
+    if (rootTablebase.byDistance)
+        tbCardinality = 0;
+}
+
+int SearchWorker::ShownScore(int score) const
+{
+    if (!rootTablebase.active || score > MATE_SCORE_LIMIT || score < -MATE_SCORE_LIMIT)
+        return score;
+    return rootTablebase.score;
 }
 
 int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTime; }
 
+int64_t SearchWorker::NodeCount() const { return nodes + qnodes + (helpers != nullptr ? helpers->Nodes() : 0); }
+
 void SearchWorker::CheckInput()
 {
+    // A helper has no limits and reads no input: the first thread only needs its count.
+    if (isHelper) {
+        publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+        return;
+    }
     // A search without hooks (unit tests, bench) has no limits and reads no input.
     if (hooks == nullptr)
         return;
@@ -57,8 +94,57 @@ bool SearchWorker::HoldUntilStop()
 
 void SearchWorker::Deepen(const DeepeningRules& rules)
 {
+    if (helpers == nullptr) {
+        Iterate(rules);
+        return;
+    }
+    helpers->Start(*this);
+    Iterate(rules);
+    helpers->StopAndWait();
+}
+
+namespace {
+
+// Helper n skips the depths of every other run of size[k] depths, the runs shifted by phase[k].
+constexpr int SKIP_SIZE[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool SkipsDepth(int number, int depth)
+{
+    const int k = (number - 1) % int(std::size(SKIP_SIZE));
+    return (depth + SKIP_PHASE[k]) / SKIP_SIZE[k] % 2 != 0;
+}
+
+}  // namespace
+
+void SearchWorker::DeepenAsHelper(int number)
+{
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    for (int d = 1; d < MAX_PLY && !Stopping(); d++) {
+        if (SkipsDepth(number, d))
+            continue;
+        const int s = SearchRoot(root, alpha, beta, d);
+        if (Stopping())
+            break;
+        if (alpha < s && s < beta) {
+            alpha = s - ASPIRATION;
+            beta = s + ASPIRATION;
+        } else {
+            alpha = -INFINITE_SCORE;
+            beta = INFINITE_SCORE;
+            d--;
+        }
+    }
+    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+}
+
+void SearchWorker::Iterate(const DeepeningRules& rules)
+{
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     iterDepth = 1;
+    if (rules.keepRootMoves)
+        for (RootMove& r : finishedRoot)
+            r.pv.Clear();
     for (;;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
@@ -74,6 +160,8 @@ void SearchWorker::Deepen(const DeepeningRules& rules)
             beta = s + ASPIRATION;
             if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
                 end = true;
+            if (rules.keepRootMoves)
+                std::copy(rootMoves, rootMoves + ROOT_MOVES, finishedRoot);
         } else {
             // The same depth again with the full window.
             mark = s >= beta ? "!" : "?";

@@ -8,6 +8,7 @@
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct BenchTables {
 
 }  // namespace
 
-BenchResult RunBench()
+BenchResult RunBench(int threadCount)
 {
     BenchResult result = {0, 0};
     auto tables = std::make_unique<BenchTables>();
@@ -53,6 +54,9 @@ BenchResult RunBench()
         return result;
     }
     auto worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable);
+    SearchThreads threads;
+    if (threads.Resize(threadCount, tables->transTable) > 1)
+        worker->helpers = &threads;
     SearchLimits limits;
     limits.SetInfinite();
     limits.maxDepth = BENCH_DEPTH;
@@ -73,10 +77,13 @@ BenchResult RunBench()
     return result;
 }
 
-void Bench()
+void Bench(int threadCount)
 {
-    OutF("bench: %d positions to depth %d\n", int(std::size(BENCH_POSITIONS)), BENCH_DEPTH);
-    const BenchResult r = RunBench();
+    OutF("bench: %d positions to depth %d", int(std::size(BENCH_POSITIONS)), BENCH_DEPTH);
+    if (threadCount > 1)
+        OutF(", %d threads", threadCount);
+    Out("\n");
+    const BenchResult r = RunBench(threadCount);
     OutF("Nodes searched: %" PRId64 "\n", r.nodes);
     OutF("Nodes/second: %" PRId64 "\n", r.nodes * 1000 / (r.milliseconds > 0 ? r.milliseconds : 1));
 }

@@ -1,5 +1,13 @@
 #include "tools/perft.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "io/output.h"
@@ -10,27 +18,176 @@ namespace {
 // One list a remaining depth.
 MoveList perftLists[PERFT_MAX_DEPTH + 1];
 
-}  // namespace
+// Counts already made, by position and remaining depth: the move orders of a deep tree meet in the
+// same positions again and again. A count depends on nothing but the position and the depth, so the
+// table holds from one command to the next. The depth is kept in the count's low byte.
+// Threads share the table without a lock: the first word holds the key XOR the second, so that an
+// entry torn by two writers never matches.
+struct PerftEntry {
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> countAndDepth;
+};
+constexpr size_t PERFT_ENTRIES = size_t(1) << 20;
+constexpr uint64_t PERFT_COUNT_LIMIT = uint64_t(1) << 56;
+PerftEntry* perftTable = nullptr;
 
-uint64_t CountLeaves(Position& pos, int depth)
+// Keys of what the position's hash leaves out and generation depends on: castling rights and the
+// en-passant square.
+constexpr uint64_t SplitMix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+struct PerftKeys {
+    uint64_t castlings[16];
+    uint64_t ep[NF + 1];
+};
+constexpr PerftKeys MakePerftKeys()
+{
+    PerftKeys k {};
+    for (int i = 0; i < 16; i++)
+        k.castlings[i] = SplitMix(uint64_t(i));
+    for (int s = 0; s <= NF; s++)
+        k.ep[s] = SplitMix(uint64_t(100 + s));
+    return k;
+}
+constexpr PerftKeys perftKeys = MakePerftKeys();
+
+// In Chess960 a right's rook may stand off its corner: its key tells two set-ups with the same rights
+// apart (it is 0 for rooks on the corners).
+uint64_t PerftKey(const Position& pos)
+{
+    return pos.Hash() ^ perftKeys.castlings[pos.Castlings() & 0x0F] ^ perftKeys.ep[pos.Ep()] ^
+           pos.m_castleKey[pos.Castlings() & 0x0F];
+}
+
+// The table is had once, at the first count, before any counting thread starts; without memory for
+// it, counts go without.
+void EnsurePerftTable()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* memory = PlatformAllocateLarge(PERFT_ENTRIES * sizeof(PerftEntry));
+        if (memory != nullptr)
+            perftTable = new (memory) PerftEntry[PERFT_ENTRIES]();
+    }
+}
+
+// The count below pos on the given lists; with a flag, a raised flag ends it early with a count of
+// no use.
+template <bool Abandonable>
+uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool>* abandon)
 {
     if (depth == 0)
         return 1;
     // The last ply is counted, not made: the generator is strictly legal.
     if (depth == 1)
         return uint64_t(CountLegalMoves(pos));
-    MoveList& list = perftLists[depth];
+    if (Abandonable && abandon->load(std::memory_order_relaxed))
+        return 0;
+    PerftEntry* entry = nullptr;
+    uint64_t key = 0;
+    if (perftTable != nullptr) {
+        key = PerftKey(pos);
+        entry = &perftTable[key & (PERFT_ENTRIES - 1)];
+        const uint64_t data = entry->countAndDepth.load(std::memory_order_relaxed);
+        if ((entry->check.load(std::memory_order_relaxed) ^ data) == key && (data & 0xff) == uint64_t(depth))
+            return data >> 8;
+    }
+    MoveList& list = lists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
         pos.MakeMove(list.Move(i));
-        total += CountLeaves(pos, depth - 1);
+        total += Count<Abandonable>(pos, depth - 1, lists, abandon);
         pos.UnmakeMove();
+    }
+    // An abandoned count is of no use, and stays out of the table.
+    if (entry != nullptr && total < PERFT_COUNT_LIMIT && !(Abandonable && abandon->load(std::memory_order_relaxed))) {
+        const uint64_t data = total << 8 | uint64_t(depth);
+        entry->countAndDepth.store(data, std::memory_order_relaxed);
+        entry->check.store(key ^ data, std::memory_order_relaxed);
     }
     return total;
 }
 
-void Perft(const Position& game, int depth, bool (*stopRequested)())
+// The root moves' counts made by several threads, each taking the next move not yet taken; the
+// counts are handed over in any order and printed in the moves' order.
+class SharedCount {
+public:
+    SharedCount(const Position& from, const MoveList& moves, int rootDepth, int threadCount)
+        : game(from)
+        , root(moves)
+        , depth(rootDepth)
+        , counts(size_t(moves.Size()), 0)
+        , done(size_t(moves.Size()), false)
+    {
+        for (int t = 0; t < threadCount; t++)
+            threads.emplace_back([this] { Work(); });
+    }
+    // Abandons what is left and joins the threads.
+    ~SharedCount()
+    {
+        abandon.store(true, std::memory_order_relaxed);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    SharedCount(const SharedCount&) = delete;
+    SharedCount& operator=(const SharedCount&) = delete;
+
+    // The count of root move i, once it is made.
+    uint64_t Wait(int i)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [this, i] { return bool(done[size_t(i)]); });
+        return counts[size_t(i)];
+    }
+
+private:
+    void Work()
+    {
+        auto pos = std::make_unique<Position>(game);
+        auto lists = std::make_unique<MoveList[]>(PERFT_MAX_DEPTH + 1);
+        for (;;) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= root.Size() || abandon.load(std::memory_order_relaxed))
+                return;
+            pos->MakeMove(root.Move(i));
+            const uint64_t count = Count<true>(*pos, depth - 1, lists.get(), &abandon);
+            pos->UnmakeMove();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                counts[size_t(i)] = count;
+                done[size_t(i)] = true;
+            }
+            ready.notify_all();
+        }
+    }
+
+    const Position& game;
+    const MoveList& root;
+    const int depth;
+    std::vector<uint64_t> counts;
+    std::vector<bool> done;
+    std::atomic<int> next {0};
+    std::atomic<bool> abandon {false};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::thread> threads;
+};
+
+}  // namespace
+
+uint64_t CountLeaves(Position& pos, int depth)
+{
+    EnsurePerftTable();
+    return Count<false>(pos, depth, perftLists, nullptr);
+}
+
+void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadCount)
 {
     if (depth < 1)
         depth = 1;
@@ -40,6 +197,7 @@ void Perft(const Position& game, int depth, bool (*stopRequested)())
     }
     static Position pos;  // a private copy: the game position is never touched
     pos = game;
+    EnsurePerftTable();
     const int64_t start = PlatformMilliseconds();
     MoveList& list = perftLists[depth];
     GenAllMoves(pos, list);
@@ -48,11 +206,20 @@ void Perft(const Position& game, int depth, bool (*stopRequested)())
     int i = 0;
     bool stopped = false;
     char buf[16];
+    // On several threads the root moves are shared out; what is printed stays as on one.
+    std::unique_ptr<SharedCount> shared;
+    if (threadCount > 1 && depth > 1)
+        shared = std::make_unique<SharedCount>(pos, list, depth, threadCount);
     for (; i < list.Size(); i++) {
         const Move m = list.Move(i);
-        pos.MakeMove(m);
-        const uint64_t count = CountLeaves(pos, depth - 1);
-        pos.UnmakeMove();
+        uint64_t count;
+        if (shared != nullptr) {
+            count = shared->Wait(i);
+        } else {
+            pos.MakeMove(m);
+            count = CountLeaves(pos, depth - 1);
+            pos.UnmakeMove();
+        }
         OutF(" %s - %llu\n", MoveToText(m, buf), (unsigned long long)count);
         total += count;
         if (stopRequested != nullptr && stopRequested()) {

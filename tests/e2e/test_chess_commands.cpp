@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support.h"
 
@@ -23,15 +24,23 @@ const std::string START_DEPTH_1 =
     " d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n g1h3 - 1\n g1f3 - 1\n"
     " b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n";
 
+// On one thread and on four, which share the root moves out and print the same.
+const std::vector<std::vector<std::string>> PERFT_THREADS = {{}, {"-threads", "4"}};
+
 TEST(PerftCommand, OutputAndDepthWords)
 {
-    EXPECT_EQ(MaskTiming(Reply("perft 1\n")), START_DEPTH_1);
-    for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "perft abc\n", "pe\n", "pe x\n"})
-        EXPECT_EQ(MaskTiming(Reply(line)), START_DEPTH_1) << line;
-    EXPECT_EQ(MaskTiming(Reply("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nperft 3\n")),
-              "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
-    EXPECT_EQ(Reply("perft 64\nperft 99999999999\n"),
-              "perft: depth 64 is above the limit of 63\nperft: depth 2147483647 is above the limit of 63\n");
+    for (const auto& args : PERFT_THREADS) {
+        SCOPED_TRACE(args.size());
+        EXPECT_EQ(MaskTiming(Reply("perft 1\n", args)), START_DEPTH_1);
+        for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "perft abc\n", "pe\n", "pe x\n"})
+            EXPECT_EQ(MaskTiming(Reply(line, args)), START_DEPTH_1) << line;
+        EXPECT_EQ(MaskTiming(Reply("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nperft 3\n", args)),
+                  "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
+        EXPECT_EQ(Reply("perft 64\nperft 99999999999\n", args),
+                  "perft: depth 64 is above the limit of 63\nperft: depth 2147483647 is above the limit of 63\n");
+    }
+    // Every root move's count in its place.
+    EXPECT_EQ(MaskTiming(Reply("perft 4\n", PERFT_THREADS[1])), MaskTiming(Reply("perft 4\n")));
 }
 
 TEST(PerftCommand, PromotionTextAndWideTotals)
@@ -43,16 +52,21 @@ TEST(PerftCommand, PromotionTextAndWideTotals)
 // "exit" waiting after a root move stops the count; other lines are dropped, not run.
 TEST(PerftCommand, ExitStopsAndOtherInputIsLost)
 {
-    EXPECT_EQ(Reply("perft 4\nexit\nfen\n"), "\n h2h3 - 8457\n" + START_FEN_LINE);
-    EXPECT_EQ(Reply("perft 2\nex\n"), "\n h2h3 - 20\n");
-    std::string out = MaskTiming(Reply("perft 1\nboard\nlist\nfen\n"));
-    EXPECT_EQ(out, "\n h2h3 - 1\n h2h4 - 1\n g2g3 - 1\n g2g4 - 1\n f2f3 - 1\n f2f4 - 1\n e2e3 - 1\n e2e4 - 1\n"
-                   " d2d3 - 1\n d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n"
-                   " g1h3 - 1\n g1f3 - 1\n b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n");
-    // The game position and its history are untouched by a stopped count.
-    EXPECT_EQ(Reply("force\ne2e4\nperft 3\nexit\nfen\nundo\nfen\n").substr(1),
-              " h7h6 - 562\n"
-              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + START_FEN_LINE);
+    for (const auto& args : PERFT_THREADS) {
+        SCOPED_TRACE(args.size());
+        EXPECT_EQ(Reply("perft 4\nexit\nfen\n", args), "\n h2h3 - 8457\n" + START_FEN_LINE);
+        EXPECT_EQ(Reply("perft 2\nex\n", args), "\n h2h3 - 20\n");
+        std::string out = MaskTiming(Reply("perft 1\nboard\nlist\nfen\n", args));
+        EXPECT_EQ(out, "\n h2h3 - 1\n h2h4 - 1\n g2g3 - 1\n g2g4 - 1\n f2f3 - 1\n f2f4 - 1\n e2e3 - 1\n e2e4 - 1\n"
+                       " d2d3 - 1\n d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n"
+                       " g1h3 - 1\n g1f3 - 1\n b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n");
+        // The game position and its history are untouched by a stopped count.
+        EXPECT_EQ(Reply("force\ne2e4\nperft 3\nexit\nfen\nundo\nfen\n", args).substr(1),
+                  " h7h6 - 562\n"
+                  "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + START_FEN_LINE);
+    }
+    // A deep count stopped after its first move ends at once, its threads with it.
+    EXPECT_EQ(Reply("perft 7\nexit\nquit\n", PERFT_THREADS[1]), "\n h2h3 - 106678423\n");
 }
 
 TEST(GameCommands, MovesTakeBacksAndSetUp)

@@ -25,15 +25,16 @@ std::string JunkLine(std::mt19937& rng)
 }
 
 // Lines arriving at any moment of a search, from before its first iteration is done to after its
-// move: no crash, no hang, a move exactly when one is due, the position right after an abort.
-TEST(SearchInput, LinesAtEveryMomentOfASearch)
+// move: no crash, no hang, a move exactly when one is due, the position right after an abort, and on
+// several threads no thread left at the end.
+void DisturbSearches(const std::vector<std::string>& args)
 {
     std::mt19937 rng(20261221);
     std::uniform_int_distribution<int> delay(0, 400);
     for (int trial = 0; trial < 3 * DisturbanceCount; trial++) {
         const auto kind = Disturbance(trial % DisturbanceCount);
         SCOPED_TRACE("trial " + std::to_string(trial) + ", kind " + std::to_string(kind));
-        Session e;
+        Session e(args);
         e.Send("xboard\nforce\nsetboard " + MIDDLE_GAME + "\nst 0.6\ngo\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
         std::string seen;
@@ -89,5 +90,9 @@ TEST(SearchInput, LinesAtEveryMomentOfASearch)
         ExpectCleanExit(e.Wait(5000));
     }
 }
+
+TEST(SearchInput, LinesAtEveryMomentOfASearch) { DisturbSearches({}); }
+
+TEST(SearchInput, LinesAtEveryMomentOfASearchOnFourThreads) { DisturbSearches({"-threads", "4"}); }
 
 }  // namespace

@@ -141,6 +141,21 @@ TEST(Perft, KnownTotals) { CheckPerft(3000000, false); }
 
 TEST(SlowPerft, DeepTotals) { CheckPerft(3000000, true); }
 
+// Counts are kept by position and depth: positions that differ only in castling rights or in the
+// en-passant square have counts of their own, asked for in turn.
+TEST(Perft, TableKeepsRightsAndEnPassantApart)
+{
+    const PerftCase cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {0, 0, 13744, 314346}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", {0, 0, 11522, 261282}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", {0, 0, 25743, 750449}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3", {0, 0, 24743, 721357}},
+    };
+    for (int depth : {3, 4})
+        for (const PerftCase& c : cases)
+            EXPECT_EQ(CountLeaves(FreshPosition(c.fen), depth), c.counts[depth - 1]) << c.fen << " depth " << depth;
+}
+
 // Mate and stalemate have no moves; a depth-0 count is the position itself.
 TEST(Perft, NoMoves)
 {
@@ -200,6 +215,26 @@ TEST(MoveGen, Chess960Castling)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Castles960(c.fen), c.castles) << c.name;
+}
+
+// The same board and rights with the right held by another rook, counted one after the other: the
+// counts kept from the first tree must not answer for the second (stockfish's counts).
+TEST(Perft, Chess960RightsByRookKeptApart)
+{
+    EnsureChessTables();
+    static Position pos;
+    const struct {
+        const char* fen;
+        uint64_t count;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/2K2R1R w H - 0 1", 283814},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", 293095},
+        {"4k3/8/8/8/8/8/8/2K2R1R w H - 0 1", 283814},
+    };
+    for (const auto& c : cases) {
+        pos.SetFEN(c.fen, true);
+        EXPECT_EQ(CountLeaves(pos, 5), c.count) << c.fen;
+    }
 }
 
 // Every start position to depth 4 and positions from random games, as Debian's stockfish counts them

@@ -272,6 +272,39 @@ TEST(SetFEN, CheckersAndMaterial)
     EXPECT_EQ(pos.m_king[BLACK], E8);
 }
 
+// Attackers against a walk along the rays, with occupancies that leave pieces out, as the exchange
+// evaluation has them: a slider counts when nothing of the occupancy stands between, itself in it or not.
+TEST(Attackers, AgreeWithRayWalk)
+{
+    EnsureChessTables();
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "1k1r3q/1ppn3p/p4b2/4p3/8/P2N2P1/1PP1R1BP/2K1Q3 w - - 0 1",
+        "Q5nr/2rk1ppp/2n1p3/1B1pPbNN/2pP3q/2P4P/PP3PP1/R4RK1 w - - 1 19",
+    };
+    SetRandomSeed(11);
+    for (const char* fen : fens) {
+        Position& pos = FreshPosition(fen);
+        for (int trial = 0; trial < 50; trial++) {
+            const Bitboard occ = pos.Occupied() & (Bitboard(Rand64()) | Bitboard(Rand64()));
+            for (int s = 0; s < 64; s++)
+                for (int a : {WHITE, BLACK}) {
+                    Bitboard expected = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) |
+                        (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) | (KingAttacks[s] & pos.m_bits[KING | a]);
+                    for (int t = 0; t < 64; t++) {
+                        const int code = pos.m_board[t];
+                        const bool diagonal = (Direction[s][t] & 1) != 0, straight = Direction[s][t] < 8 && !diagonal;
+                        if (code == (QUEEN | a) || (diagonal && code == (BISHOP | a)) ||
+                            (straight && code == (ROOK | a)))
+                            if (Direction[s][t] < 8 && !(Between[s][t] & occ))
+                                expected |= SquareMask[t];
+                    }
+                    ASSERT_EQ(Attackers(pos, s, a, occ), expected) << fen << " square " << s << " colour " << a;
+                }
+        }
+    }
+}
+
 TEST(MakeMove, RestoresEveryField)
 {
     // Quiet, double step, capture, en passant, both castles, promotions with and without capture.
