@@ -57,12 +57,12 @@ const EngineOption engineOptions[] = {
     {"BookFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyBookFile},
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, "-check", ApplyLimitStrength},
     {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, "-spin", ApplyElo},
-    // xboard selects it by "variant fischerandom".
-    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
     // xboard sets the folders by "egtpath".
     {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
     {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
         ApplySyzygyProbeLimit},
+    // xboard selects it by "variant fischerandom".
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -116,8 +116,7 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\""
-        " variants=\"normal,fischerandom\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
@@ -173,6 +172,24 @@ bool SetEngineOption(const EngineOption& option, const char* valueText)
     return true;
 }
 
+namespace {
+
+// The line from its n-th word on, the words split as Words splits them.
+const char* FromWord(const char* line, int n)
+{
+    const char* p = line;
+    for (int k = 0;; k++) {
+        while (*p == ' ')
+            p++;
+        if (*p == '\0' || k == n)
+            return p;
+        while (*p != ' ' && *p != '\0')
+            p++;
+    }
+}
+
+}  // namespace
+
 void UciSetOption(const char* line)
 {
     Words words(line);
@@ -188,13 +205,15 @@ void UciSetOption(const char* line)
         OutF("info string unknown option %s\n", name.c_str());
         return;
     }
-    // A string takes the rest of the line, blanks and all; a number its first word.
+    // A string takes the rest of the line as it stands, a file name's runs of blanks too (less the
+    // blanks at its end); a number its first word.
     std::string value;
     if (i + 1 < words.Count()) {
         value = words[i + 1];
-        if (option->type == OPTION_STRING)
-            for (int j = i + 2; j < words.Count(); j++)
-                value = value + " " + words[j];
+        if (option->type == OPTION_STRING) {
+            value = FromWord(line, i + 1);
+            value.erase(value.find_last_not_of(' ') + 1);
+        }
     }
     SetEngineOption(*option, i + 1 < words.Count() ? value.c_str() : nullptr);
 }

@@ -55,12 +55,11 @@ constexpr PerftKeys MakePerftKeys()
 }
 constexpr PerftKeys perftKeys = MakePerftKeys();
 
-// In Chess960 a right's rook may stand off its corner: its key tells two set-ups with the same rights
-// apart (it is 0 for rooks on the corners).
 uint64_t PerftKey(const Position& pos)
 {
-    return pos.Hash() ^ perftKeys.castlings[pos.Castlings() & 0x0F] ^ perftKeys.ep[pos.Ep()] ^
-           pos.m_castleKey[pos.Castlings() & 0x0F];
+    // The castling key names the rights' rooks, which in Chess960 can differ for the same rights.
+    const int rights = pos.Castlings() & 0x0F;
+    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[pos.Ep()];
 }
 
 // The table is had once, at the first count, before any counting thread starts; without memory for

@@ -58,9 +58,9 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name BookFile type string default <empty>\n"
                                       "option name UCI_LimitStrength type check default false\n"
                                       "option name UCI_Elo type spin default 1500 min 800 max 1850\n"
-                                      "option name UCI_Chess960 type check default false\n"
                                       "option name SyzygyPath type string default <empty>\n"
                                       "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+                                      "option name UCI_Chess960 type check default false\n"
                                       "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).

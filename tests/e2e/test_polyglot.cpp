@@ -76,14 +76,14 @@ TEST(PolyglotBook, AskedBeforeTheOwnBook)
     EXPECT_EQ(LinesStarting(r.out, "info multipv 1 depth 2").size(), 2u) << r.out;
 }
 
-// A book that cannot be used says so once and the engine plays on, searching.
+// A book that cannot be used says so once, under the name as given, and the engine plays on, searching.
 TEST(PolyglotBook, UnusableFileIsOneLine)
 {
-    const std::string out = Reply("setoption name BookFile value no such.bin\nisready\ngo depth 1\n"
+    const std::string out = Reply("setoption name BookFile value no  such.bin  \nisready\ngo depth 1\n"
                                   "go depth 1\nquit\n");
     EXPECT_EQ(LinesStarting(out, "info string BookFile").size(), 1u) << out;
     EXPECT_EQ(out.substr(0, out.find("readyok")),
-        "info string BookFile no such.bin cannot be opened: no book moves from it\n");
+        "info string BookFile no  such.bin cannot be opened: no book moves from it\n");
     EXPECT_EQ(LinesStarting(out, "bestmove").size(), 2u) << out;
 }
 
