@@ -87,7 +87,9 @@ uint64_t PolyglotKey(const Position& pos)
 uint16_t PolyglotMove(Move m)
 {
     int from = MoveFrom(m), to = MoveTo(m);
-    if (Type(MovePiece(m)) == KING && (from == E1 || from == E8) && (to == from + 2 || to == from - 2))
+    // Chess960 castling is already the king taking its rook.
+    if (Type(MovePiece(m)) == KING && !IsCastle960(m) && (from == E1 || from == E8) &&
+        (to == from + 2 || to == from - 2))
         to = to > from ? from + 3 : from - 4;  // the king takes its own rook
     const int promotion = MovePromotion(m) != 0 ? Type(MovePromotion(m)) / 2 - 1 : 0;
     const int f = FormatSquare(from), t = FormatSquare(to);

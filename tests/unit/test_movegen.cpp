@@ -217,6 +217,26 @@ TEST(MoveGen, Chess960Castling)
         EXPECT_EQ(Castles960(c.fen), c.castles) << c.name;
 }
 
+// The same board and rights with the right held by another rook, counted one after the other: the
+// counts kept from the first tree must not answer for the second (stockfish's counts).
+TEST(Perft, Chess960RightsByRookKeptApart)
+{
+    EnsureChessTables();
+    static Position pos;
+    const struct {
+        const char* fen;
+        uint64_t count;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/2K2R1R w H - 0 1", 283814},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", 293095},
+        {"4k3/8/8/8/8/8/8/2K2R1R w H - 0 1", 283814},
+    };
+    for (const auto& c : cases) {
+        pos.SetFEN(c.fen, true);
+        EXPECT_EQ(CountLeaves(pos, 5), c.count) << c.fen;
+    }
+}
+
 // Every start position to depth 4 and positions from random games, as Debian's stockfish counts them
 // (tests/clients/chess960_perft.sh makes the file); the builds with assertions take every tenth.
 TEST(Perft, Chess960AgainstStockfish)
