@@ -15,6 +15,7 @@
 #include "frontend/options.h"
 #include "frontend/polling.h"
 #include "frontend/startup.h"
+#include "frontend/thinking.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "search/hash.h"
@@ -76,15 +77,30 @@ void EpdTestCommand(char* line)
     fclose(file);
 }
 
-// Lists the book moves of the game position; the move drawn is not played.
+// Lists the book moves of the game position, the Polyglot book's first when one is set; the move drawn
+// is not played.
 void Bk(char*)
 {
     std::string text;
+    if (engine.polyglot.Usable()) {
+        PolyglotProbe(engine.polyglot, gamePosition, text);
+        OutF(" %s: %s\n", engine.polyglot.Path().c_str(), text.c_str());
+    }
     BookProbe(gamePosition, text);
     OutF(" %s\n\n", text.c_str());
 }
 
-void BookMaintenance(char* line) { BookCommand(line); }
+// "book polyglot [FILE]" sets the Polyglot book (none without a file); the rest is the own book's.
+void BookMaintenance(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr && strcmp(words[1], "polyglot") == 0) {
+        const char* rest = strstr(line, "polyglot") + 8;
+        SetPolyglotBook(rest + strspn(rest, " "));
+        return;
+    }
+    BookCommand(line);
+}
 
 // xboard "cores N": the threads of every search from now on.
 void Cores(char* line)
@@ -292,6 +308,22 @@ void Ping(char* line)
     Out("\n");
 }
 
+void Post(char*) { postThinking = true; }
+
+void NoPost(char*) { postThinking = false; }
+
+// "protover N": from version 2 on the front end sends "post" or "nopost" itself, and thinking is on
+// until it does.
+void Protover(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr)
+        return;
+    protocolVersion = WordToInt(words[1]);
+    if (protocolVersion >= 2)
+        postThinking = true;
+}
+
 void Quit(char*) { quitRequested = true; }
 
 void Remove(char*)
@@ -351,11 +383,13 @@ void SetBoard(char* line)
 {
     if (strlen(line) < 9 || line[9 + strspn(line + 9, " ")] == '\0')
         return;
-    if (!gamePosition.SetFEN(line + 9))
+    const char* fen = line + 9 + strspn(line + 9, " ");
+    if (!gamePosition.SetFEN(fen))
         return;
     gamePlayable = IsPlayablePosition(gamePosition);
+    // The FEN as it came: a front end that sets an empty board on purpose knows it by its text.
     if (!gamePlayable)
-        Out("tellusererror Illegal position\n");
+        OutF("tellusererror Illegal position: %s\n", fen);
 }
 
 // The third word names the option, the fifth is its value; a line without a value changes nothing.
@@ -409,12 +443,18 @@ void Uci(char*)
     Out("uciok\n");
 }
 
+void UciNewGame(char*) { ClearTables(); }
+
 void Undo(char*) { gamePosition.UnmakeMove(); }
 
+// A front end that sends no "protover" speaks version 1, which knows no "post" before it is sent:
+// a thinking line there may be taken for a move.
 void Xboard(char*)
 {
     uciMode = 0;
     xboardMode = 1;
+    protocolVersion = 1;
+    postThinking = false;
     PrintXboardFeatures();
 }
 
@@ -463,7 +503,7 @@ const Command commandTable[] = {
         "the search's signature: nodes of a fixed set of positions to a fixed depth, and the rate"},
     {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
-        "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE"},
+        "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE | polyglot [FILE]"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
     // The threads change between searches only: a game move waits for the line, analysis starts again.
     {"cores", 5, Cores, {LATER, RESTART, NONE, NONE}, "cores N: search on N threads"},
@@ -488,6 +528,7 @@ const Command commandTable[] = {
     {"name", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent's name"},
     // "new" during analysis goes on analysing the new game; in a suite it ends the run.
     {"new", 3, New, {ABORT_KEEP, RESTART, ABORT, NONE}, "a new game from the start position"},
+    {"nopost", 6, NoPost, {LATER, NONE, NONE, NONE, NOW}, "xboard: hide the thinking of the engine's own moves"},
     {"option", 6, OptionCommand, {LATER, RESTART, NONE, NONE}, "xboard: option NAME=VALUE, an engine setting"},
     {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
         "perft DEPTH: count the leaves of the move tree, move by move"},
@@ -495,8 +536,8 @@ const Command commandTable[] = {
     {"ponderhit", 9, NoEffect, {PONDERHIT, NONE, NONE, NONE},
         "UCI: the expected move was played; pondering becomes the search"},
     {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}, "UCI: position startpos | fen FEN [moves M1 M2 ...]"},
-    {"post", 4, NoEffect, {LATER, NONE, NONE, NONE, NOW}, "xboard: show the thinking"},
-    {"protover", 8, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
+    {"post", 4, Post, {LATER, NONE, NONE, NONE, NOW}, "xboard: show the thinking"},
+    {"protover", 8, Protover, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
     {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE, QUIT}, "end the program"},
     {"random", 6, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: play with chance (not done)"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
@@ -512,6 +553,7 @@ const Command commandTable[] = {
     {"test", 1, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "does nothing"},
     {"time", 2, Time, {LATER, NONE, NONE, NONE, NOW}, "time CENTISECONDS: xboard, the engine's clock"},
     {"uci", 3, Uci, {NONE, NONE, NONE, NONE}, "speak UCI"},
+    {"ucinewgame", 10, UciNewGame, {LATER, NONE, NONE, NONE}, "UCI: a new game; the hash tables are emptied"},
     {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}, "take back one move"},
     {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}, "speak the xboard protocol"},
     {"sd", 2, Sd, {LATER, NONE, NONE, NONE}, "sd DEPTH: the deepest iteration of every search"},
@@ -519,7 +561,6 @@ const Command commandTable[] = {
     {"exit", 2, nullptr, {NONE, ABORT, ABORT, {EndCount, 0}, DROP},
         "leave analysis or a test suite, stop perft (while they run)"},
     {"otim", 4, nullptr, {LATER, NONE, NONE, NONE, DROP}, nullptr},
-    {"ucinewgame", 10, nullptr, {LATER, NONE, NONE, NONE}, nullptr},
 };
 
 const Command* Find(const char* line)

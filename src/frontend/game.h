@@ -1,6 +1,8 @@
 #pragma once
+#include "book/polyglot.h"
 #include "chess/position.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -21,6 +23,13 @@ struct Engine {
     SearchLimits clock;
     // "st" is in force: clock readings do not change the limits.
     bool fixedTimeMode = false;
+    // "BookFile": asked before the own book while it is usable.
+    PolyglotBook polyglot;
+    // "OwnBook": the book of book.bin or book.txt is asked.
+    bool ownBook = true;
+    // "UCI_LimitStrength" and "UCI_Elo": the engine's own moves are played at that level.
+    bool limitStrength = false;
+    int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
     // The helpers of the front end's searches; declared last, so they are ended first at exit.
@@ -28,7 +37,7 @@ struct Engine {
 };
 extern Engine engine;
 
-// Empties the transposition table and the pawn hash.
+// Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();
 
 // The search object of the front end's searches: the engine's tables, the front end's hooks.

@@ -8,6 +8,7 @@
 #include "io/output.h"
 #include "io/text.h"
 #include "search/hash.h"
+#include "search/level.h"
 #include "search/search.h"
 
 namespace {
@@ -27,6 +28,14 @@ void ApplyPonder(int32_t on, const std::string&) { engine.ponder = on != 0; }
 
 void ApplyClearHash(int32_t, const std::string&) { ClearTables(); }
 
+void ApplyOwnBook(int32_t on, const std::string&) { engine.ownBook = on != 0; }
+
+void ApplyBookFile(int32_t, const std::string& path) { SetPolyglotBook(path); }
+
+void ApplyLimitStrength(int32_t on, const std::string&) { engine.limitStrength = on != 0; }
+
+void ApplyElo(int32_t elo, const std::string&) { engine.elo = elo; }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -37,6 +46,10 @@ const EngineOption engineOptions[] = {
     {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD, 0, MAX_MOVE_OVERHEAD, nullptr, "-spin", ApplyMoveOverhead},
     {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyPonder},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, "-button", ApplyClearHash},
+    {"OwnBook", OPTION_CHECK, 1, 0, 1, nullptr, "-check", ApplyOwnBook},
+    {"BookFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyBookFile},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, "-check", ApplyLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, "-spin", ApplyElo},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -52,7 +65,11 @@ void RefuseValue(const EngineOption& option, const char* valueText, const std::s
 
 void ClearTables()
 {
-    ClearHash(engine.transTable);
+    // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
+    // store replaces it, so only this gives the next search the tree a fresh engine's would have.
+    TransTable& table = engine.transTable;
+    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
+    table.hashAge = 0;
     ClearPawnHash(engine.pawnTable);
 }
 
@@ -187,6 +204,14 @@ void XboardOption(const char* line)
         return;
     }
     SetEngineOption(*option, hasValue ? value.c_str() : nullptr);
+}
+
+void SetPolyglotBook(const std::string& path)
+{
+    const size_t first = path.find_first_not_of(" \t"), last = path.find_last_not_of(" \t\r\n");
+    const std::string name = first == std::string::npos ? "" : path.substr(first, last - first + 1);
+    if (engine.polyglot.Open(name) && !uciMode)
+        OutF("BookFile %s: %llu entries\n", name.c_str(), (unsigned long long)engine.polyglot.Entries());
 }
 
 void Memory(const char* line)

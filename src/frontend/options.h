@@ -42,5 +42,8 @@ void UciSetOption(const char* line);
 // xboard "option NAME=VALUE", or "option NAME" for a button.
 void XboardOption(const char* line);
 
+// Sets the Polyglot book ("BookFile"), none for an empty path; blanks around the path are not part of it.
+void SetPolyglotBook(const std::string& path);
+
 // xboard "memory N": both hash tables together in at most N megabytes.
 void Memory(const char* line);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "book/probe.h"
@@ -12,6 +13,9 @@
 namespace {
 
 FrontEndHooks hooks;
+
+// A level's random part of its spread, from the engine's generator.
+int LevelNoise(int spread) { return int(Rand64() % uint64_t(spread + 1)); }
 
 }  // namespace
 
@@ -124,10 +128,18 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     move = 0;
     // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
     // which becomes a game move at the hit. Nor has it to a search of chosen moves.
-    if ((!limits.infinite || ponder.active) && limits.searchMoves == nullptr)
+    // The Polyglot book comes first.
+    const bool gameMove = (!limits.infinite || ponder.active) && limits.searchMoves == nullptr;
+    if (gameMove && engine.polyglot.Usable()) {
+        move = PolyglotProbe(engine.polyglot, worker.root, bookText);
+        if (move != 0 && uciMode && !ponder.active)
+            OutF("info string book move from %s: %s\n", engine.polyglot.Path().c_str(), bookText.c_str());
+    }
+    if (gameMove && move == 0 && engine.ownBook)
         move = BookProbe(worker.root, bookText);
     if (move != 0) {
-        if (!ponder.active)
+        // The book line stands for the thinking: none without "post".
+        if (!ponder.active && postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
@@ -135,7 +147,25 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         // A forced reply under a clock needs no more than a legal answer; fixed limits keep theirs.
         rules.firstIterationOnly =
             legalCount == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH && limits.nodeLimit == 0;
+        // A playing level searches its nodes with the best few moves scored, and chooses among them.
+        const bool level = engine.limitStrength && (!limits.infinite || ponder.active);
+        const Level strength = LevelFor(engine.elo);
+        const int multiPv = worker.multiPv;
+        if (level) {
+            if (worker.limits.nodeLimit == 0 || worker.limits.nodeLimit > strength.nodes)
+                worker.limits.nodeLimit = strength.nodes;
+            worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
+            rules.keepRootMoves = true;
+            rules.alone = true;
+            if (uciMode && !ponder.active)
+                OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
+                    std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,
+                    LEVEL_CANDIDATES, strength.spread);
+        }
         worker.Deepen(rules);
+        // A MultiPV set meanwhile stays.
+        if (level && worker.multiPv == std::max(multiPv, LEVEL_CANDIDATES))
+            worker.multiPv = multiPv;
         const StopKind stop = worker.StopRequest();
         if (stop == StopAbort || stop == StopQuit) {
             worker.mode = ModeNone;
@@ -143,6 +173,11 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         }
         if (!worker.bestPv.Empty())
             move = worker.bestPv.moves[0];
+        if (level) {
+            const Move chosen = ChooseLevelMove(worker.finishedRoot, ROOT_MOVES, strength.spread, LevelNoise);
+            if (chosen != 0)
+                move = chosen;
+        }
     }
     ponder.searchDone = true;
     if (!worker.Stopping() && !worker.HoldUntilStop()) {

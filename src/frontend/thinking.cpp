@@ -6,10 +6,24 @@
 #include "io/output.h"
 #include "platform/platform.h"
 
+bool postThinking = true;
+int protocolVersion = 0;
+
 namespace {
 
-// The best line in SAN from the root, with move numbers, check and mate signs and the mark.
-void PrintVariation(const Position& root, const PvLine& bestPv, int score, const char* mark)
+// A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
+bool XboardMateScore(int score, int& column)
+{
+    if (protocolVersion < 2 || (score <= MATE_SCORE_LIMIT && score >= -MATE_SCORE_LIMIT))
+        return false;
+    column = score > 0 ? 100000 + (MATE - score) / 2 + 1 : -100000 - (score + MATE) / 2;
+    return true;
+}
+
+// The best line in SAN from the root, with move numbers, check and mate signs and the mark. A mate
+// comment follows the mating move unless the score column already gives the distance: a front end
+// that finds no "#" at the end of the line misses the mate.
+void PrintVariation(const Position& root, const PvLine& bestPv, int score, const char* mark, bool mateComment)
 {
     static Position copy;
     copy.CopyBoardFrom(root);
@@ -28,8 +42,10 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
         if (copy.m_checkers != 0) {
             if (score == 32766 - i || score == i - 32766) {
                 Out("#");
-                Out(score > 0 ? " {+" : " {-");
-                OutF("Mate in %d}", i / 2 + 1);
+                if (mateComment) {
+                    Out(score > 0 ? " {+" : " {-");
+                    OutF("Mate in %d}", i / 2 + 1);
+                }
             } else {
                 Out("+");
             }
@@ -106,10 +122,13 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
         PrintUciLines(worker, iteration.depth);
         return;
     }
+    if (worker.mode == ModeThink && !postThinking)
+        return;
     const int64_t centiseconds = worker.Elapsed() / 10;
-    OutF(
-        " %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, iteration.score, centiseconds, worker.NodeCount());
-    PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark);
+    int column = iteration.score;
+    const bool mateColumn = XboardMateScore(iteration.score, column);
+    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, column, centiseconds, worker.NodeCount());
+    PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark, !mateColumn);
     Out("\n");
 }
 

@@ -81,6 +81,12 @@ struct DeepeningRules {
     // A game move with a single legal reply under a clock: the first iteration settles it.
     bool firstIterationOnly = false;
     IterationJudge* judge = nullptr;
+    // The root moves of every iteration that ends inside its window are copied to finishedRoot:
+    // what a playing level chooses from when a limit cuts the next iteration short.
+    bool keepRootMoves = false;
+    // The first thread searches alone, whatever the threads: a playing level's strength is its
+    // count of nodes.
+    bool alone = false;
 };
 
 // Whether neither side has material enough to mate.
@@ -157,6 +163,8 @@ public:
     Position pos;
     PvLine pvTable[MAX_PLY + 1];
     RootMove rootMoves[ROOT_MOVES];
+    // The root moves of the last finished iteration, when the rules keep them.
+    RootMove finishedRoot[ROOT_MOVES];
     MoveList moveLists[MAX_PLY];
     Move killers[MAX_PLY];
     int32_t history[15][64];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iterator>
 
 #include "io/output.h"
@@ -67,7 +68,7 @@ bool SearchWorker::HoldUntilStop()
 
 void SearchWorker::Deepen(const DeepeningRules& rules)
 {
-    if (helpers == nullptr) {
+    if (helpers == nullptr || rules.alone) {
         Iterate(rules);
         return;
     }
@@ -115,6 +116,9 @@ void SearchWorker::Iterate(const DeepeningRules& rules)
 {
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     iterDepth = 1;
+    if (rules.keepRootMoves)
+        for (RootMove& r : finishedRoot)
+            r.pv.Clear();
     for (;;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
@@ -130,6 +134,8 @@ void SearchWorker::Iterate(const DeepeningRules& rules)
             beta = s + ASPIRATION;
             if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
                 end = true;
+            if (rules.keepRootMoves)
+                std::copy(rootMoves, rootMoves + ROOT_MOVES, finishedRoot);
         } else {
             // The same depth again with the full window.
             mark = s >= beta ? "!" : "?";

@@ -63,6 +63,15 @@ def lowest_clock(movetext, white, control):
     return lowest
 
 
+def white_to_move(headers, movetext):
+    """Whether White is to move after the last move of a game."""
+    fen = headers.get("FEN", "")
+    white = len(fen.split()) < 2 or fen.split()[1] == "w"
+    stripped = re.sub(r"\{[^}]*\}", " ", movetext)
+    plies = [t for t in stripped.split() if not re.match(r"\d+\.|1-0|0-1|1/2-1/2|\*", t)]
+    return white if len(plies) % 2 == 0 else not white
+
+
 def diff(p):
     """Elo difference of a score fraction."""
     p = min(max(p, 1e-6), 1 - 1e-6)
@@ -91,8 +100,11 @@ def main():
             termination = h.get("Termination", "")
             if value is None or any(a in termination.lower() for a in ABNORMAL):
                 text = f"{path}: {h.get('White')} - {h.get('Black')} {result} ({termination or 'no result'})"
-                # A forfeit the engine won is the opponent's.
-                (theirs if mine == 1 else bad).append(text)
+                # A forfeit the engine won is the opponent's; so is a draw on time where the side
+                # that ran out was the opponent (the other side had too little to mate).
+                opponents_clock = mine == 0.5 and "time" in termination.lower() and \
+                    white != white_to_move(h, movetext)
+                (theirs if mine == 1 or opponents_clock else bad).append(text)
             control = parse_control(h.get("TimeControl", ""))
             if control:
                 lows.append(lowest_clock(movetext, white, control))

@@ -43,7 +43,8 @@ inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end
 inline const std::string FEATURE_LINE =
     "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1"
     " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
-    " done=1\n\n";
+    " option=\"OwnBook -check 1\" option=\"BookFile -file \" option=\"UCI_LimitStrength -check 0\""
+    " option=\"UCI_Elo -spin 1500 800 1850\" done=1\n\n";
 // The answer to "uci".
 inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
                                       "option name Hash type spin default 32 min 1 max 51738\n"
@@ -52,6 +53,10 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name Move Overhead type spin default 100 min 0 max 5000\n"
                                       "option name Ponder type check default false\n"
                                       "option name Clear Hash type button\n"
+                                      "option name OwnBook type check default true\n"
+                                      "option name BookFile type string default <empty>\n"
+                                      "option name UCI_LimitStrength type check default false\n"
+                                      "option name UCI_Elo type spin default 1500 min 800 max 1850\n"
                                       "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).

@@ -123,11 +123,16 @@ TEST(BookMoves, PlayedInsteadOfASearch)
     dir.Write("book.txt", "e2e4 e7e5\n");
     RunOptions o;
     o.cwd = dir.Path();
-    o.input = "xboard\nnew\ngo\nquit\n";
+    o.input = "xboard\npost\nnew\ngo\nquit\n";
     RunResult r = RunQuelm(o);
     ExpectCleanExit(r);
     const std::string expected = "\n" + START_FEN_LINE + "\n 0 0 0 0      (e4 100%)\n\nmove e2e4\n\n";
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    // The book line is thinking: none before "post".
+    o.input = "xboard\nnew\ngo\nquit\n";
+    r = RunQuelm(o);
+    ExpectCleanExit(r);
+    EXPECT_NE(r.out.find("\n" + START_FEN_LINE + "\n\nmove e2e4\n\n"), std::string::npos) << r.out;
 
     o.input = "uci\nposition startpos\ngo wtime 60000 btime 60000\nquit\n";
     r = RunQuelm(o);

@@ -60,9 +60,10 @@ TEST(CommandLoop, ProtocolAnswers)
         {"ping 42\n", "pong 42\n"},
         {"ping\n", "pong\n"},
         {"ping  a b\n", "pong  a b\n"},
-        {"?\naccepted\naccepted san\ncomputer\neasy\nhard\nname Joe\npost\nprotover 2\nrandom\nstop\ntest\n", ""},
-        {"ucinewgame\notim 100\nexit\n",
-            "Unknown command: ucinewgame\nUnknown command: otim 100\nUnknown command: exit\n"},
+        {"?\naccepted\naccepted san\ncomputer\neasy\nhard\nname Joe\npost\nnopost\nprotover 2\nrandom\nstop\ntest\n"
+         "ucinewgame\n",
+            ""},
+        {"otim 100\nexit\n", "Unknown command: otim 100\nUnknown command: exit\n"},
         {"setoption name MultiPV value 3\nsetoption name Hash value 64\nsetoption name Hash\nsetoption\n", ""},
     });
 }

@@ -214,7 +214,7 @@ TEST(Load, LinesAndPositions)
         {"load " + file + " 3\nfen\n", "\n" + START_FEN_LINE},
         // A loaded position ends the refusal that an impossible "setboard" began.
         {"force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nload " + file + " 2\ne1g1\nfen\n",
-            "tellusererror Illegal position\n" + line2 + "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\n"},
+            "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n" + line2 + "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\n"},
         {"load " + file + " 6\n", "Incorrect line number\n"},
         {"load " + file + " 0\n", "Incorrect line number\n"},
         {"load " + file + " -2\n", "Incorrect line number\n"},

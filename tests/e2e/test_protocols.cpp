@@ -1,5 +1,8 @@
 // xboard and UCI commands whose answers a front end depends on: illegal moves and positions,
 // "position" move lists, option values.
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "support.h"
@@ -7,7 +10,9 @@
 namespace {
 
 const std::string NO_KING_FEN = "8/8/8/4k3/8/8/8/8 w - - 0 1";
-const std::string ILLEGAL = "tellusererror Illegal position\n";
+// The refusal of an impossible "setboard" names the FEN as it came; that of a search on it does not.
+std::string Illegal(const std::string& fen) { return "tellusererror Illegal position: " + fen + "\n"; }
+const std::string REFUSED = "tellusererror Illegal position\n";
 
 TEST(Xboard, IllegalMoveIsAnsweredAsSuch)
 {
@@ -30,22 +35,174 @@ TEST(Xboard, ImpossiblePositionIsRefused)
     const std::string kings = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
     RunCases({
         {"xboard\nsetboard " + NO_KING_FEN + "\ne2e4\ngo\nfen\n",
-            features + ILLEGAL + "Illegal move: e2e4\n" + ILLEGAL + NO_KING_FEN + "\n"},
-        {"xboard\nsetboard 4k3/8/8/8/8/8/8/K3K3 w - - 0 1\n", features + ILLEGAL},
-        {"xboard\nsetboard 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n", features + ILLEGAL},  // Black in check, White to move
-        {"xboard\nsetboard 4k2P/8/8/8/8/8/8/4K3 b - - 0 1\n", features + ILLEGAL},  // a pawn on its last rank
+            features + Illegal(NO_KING_FEN) + "Illegal move: e2e4\n" + REFUSED + NO_KING_FEN + "\n"},
+        // As received: blanks before it dropped, the rest untouched, counters missing.
+        {"xboard\nsetboard   4k3/8/8/8/8/8/8/K3K3 w  - -\n", features + Illegal("4k3/8/8/8/8/8/8/K3K3 w  - -")},
+        {"xboard\nsetboard 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n",
+            features + Illegal("4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1")},  // Black in check, White to move
+        {"xboard\nsetboard 4k2P/8/8/8/8/8/8/4K3 b - - 0 1\n",
+            features + Illegal("4k2P/8/8/8/8/8/8/4K3 b - - 0 1")},  // a pawn on its last rank
         {"xboard\nsetboard 4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1\nfen\n", features + "4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1\n"},
         // Nothing after the word: nothing happens.
         {"xboard\nsetboard\nsetboard   \nfen\n", features + START_FEN_LINE},
         // "new" and a playable "setboard" make it playable again.
         {"xboard\nsetboard " + NO_KING_FEN + "\nnew\nforce\ne2e4\nfen\n",
-            features + ILLEGAL + "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"},
+            features + Illegal(NO_KING_FEN) + "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"},
         {"xboard\nsetboard " + NO_KING_FEN + "\nsetboard " + kings + "\nforce\ne1e2\nfen\n",
-            features + ILLEGAL + "4k3/8/8/8/8/8/4K3/8 b - - 1 1\n"},
+            features + Illegal(NO_KING_FEN) + "4k3/8/8/8/8/8/4K3/8 b - - 1 1\n"},
     });
     // Under UCI the front end waits for a best move: it gets the null move.
     EXPECT_EQ(Reply("position fen " + NO_KING_FEN + " moves e5e4\ngo depth 3\nfen\n"),
         "info string Illegal position\ninfo string Illegal position\nbestmove 0000\n" + NO_KING_FEN + "\n");
+}
+
+// The xboard thinking lines of an answer (a tab before the variation), the time column left out.
+std::vector<std::string> ThinkingLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        std::istringstream columns(line.substr(0, tab));
+        std::string depth, score, time, nodes;
+        columns >> depth >> score >> time >> nodes;
+        lines.push_back(depth + " " + score + " " + nodes + line.substr(tab));
+    }
+    return lines;
+}
+
+// Version 1 (no "protover") knows no thinking before "post", and a front end of that version takes a
+// thinking line for a move; version 2 has it on until "nopost". Analysis and test suites print anyway.
+TEST(Xboard, ThinkingFollowsPostAndTheProtocolVersion)
+{
+    TempDir dir;
+    dir.Write("one.epd", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#;\n");
+    const struct {
+        std::string input;
+        bool thinking;
+    } cases[] = {
+        {"xboard\nsd 3\ngo\n", false},
+        {"xboard\npost\nsd 3\ngo\n", true},
+        {"xboard\nprotover 2\nsd 3\ngo\n", true},
+        {"xboard\nprotover 2\nnopost\nsd 3\ngo\n", false},
+        {"xboard\nprotover 2\nnopost\npost\nsd 3\ngo\n", true},
+        {"xboard\nnopost\nsd 3\nanalyze\n", true},
+        {"xboard\nnopost\nepdtest " + dir.File("one.epd") + " 0.1\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string out = Reply(c.input);
+        EXPECT_EQ(ThinkingLines(out).empty(), !c.thinking) << out;
+        if (c.input.find("go") != std::string::npos) {
+            EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
+        }
+    }
+    // The console has it on.
+    EXPECT_EQ(ThinkingLines(ReplyOnConsole("sd 3\ngo\n")).size(), 3u);
+}
+
+// From version 2 on, a mate in N moves is 100000 + N in the score column and being mated -100000 - N,
+// and the line ends in the mate sign; before it, the score in plies and the mate comment stay.
+TEST(Xboard, MateScoresAfterProtover2)
+{
+    const struct {
+        const char* prefix;
+        const char* fen;
+        const char* last;
+    } cases[] = {
+        {"protover 2\n", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "2 100001 102\t1. Rd8# "},
+        {"protover 2\n", "2k5/8/1K6/8/8/8/8/7R w - - 0 1", "2 100002 369\t1. Rd1 Kb8 2. Rd8# "},
+        {"protover 2\n", "k7/8/1K6/8/8/8/8/7R b - - 0 1", "2 -100001 211\t1. ... Kb8 2. Rh8# "},
+        {"post\n", "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "2 32766 102\t1. Rd8# {+Mate in 1} "},
+        {"post\n", "k7/8/1K6/8/8/8/8/7R b - - 0 1", "2 -32765 211\t1. ... Kb8 2. Rh8# {-Mate in 1} "},
+    };
+    for (const auto& c : cases) {
+        const std::string input = std::string("xboard\n") + c.prefix + "setboard " + c.fen + "\nsd 2\ngo\n";
+        SCOPED_TRACE(input);
+        const std::vector<std::string> lines = ThinkingLines(Reply(input));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+// The search vectors through the program as front ends start it: "xboard", then "post" (xboard sends
+// it in every game) with or without "protover 2". Each position in a fresh engine, to depth 5: every
+// thinking line, time masked, and the move.
+TEST(Xboard, ConformanceVectorsWithPost)
+{
+    struct Vector {
+        std::string fen, move;
+        std::vector<std::string> lines;
+    };
+    std::vector<Vector> vectors;
+    std::ifstream file(TestData("conformance/think.txt"));
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("FEN ", 0) == 0)
+            vectors.push_back({line.substr(4), "", {}});
+        else if (line.rfind("bestmove ", 0) == 0)
+            vectors.back().move = line.substr(9);
+        else if (line.rfind("depth ", 0) != 0 && !vectors.empty())
+            vectors.back().lines.push_back(line);
+    }
+    ASSERT_EQ(vectors.size(), 20u);
+    for (const char* start : {"xboard\npost\n", "xboard\nprotover 2\npost\n"}) {
+        for (const Vector& v : vectors) {
+            SCOPED_TRACE(start + v.fen);
+            Session e;
+            e.Send(std::string(start) + "sd 5\nsetboard " + v.fen + "\ngo\n");
+            std::string seen;
+            const std::optional<std::string> move = e.WaitForLine("move ", 60000, &seen);
+            ASSERT_TRUE(move.has_value()) << seen;
+            std::vector<std::string> lines;
+            std::istringstream in(seen);
+            while (std::getline(in, line))
+                if (line.size() > 22 && line[0] == ' ' && line.find('\t') != std::string::npos)
+                    lines.push_back(line.substr(0, 15) + "   TIME" + line.substr(22));
+            EXPECT_EQ(lines, v.lines);
+            EXPECT_EQ(move->substr(5), v.move);
+            e.Send("quit\n");
+            ExpectCleanExit(e.Wait(5000));
+        }
+    }
+}
+
+// "ucinewgame" answers nothing and empties the tables: the next search is, node for node, that of a
+// freshly started engine.
+TEST(Uci, NewGameEmptiesTheTables)
+{
+    EXPECT_EQ(Reply("uci\nucinewgame\nisready\n").substr(Reply("uci\n").size()), "readyok\n");
+    // The info lines of each search in turn, without their clock readings; each search is let finish
+    // before the next line goes.
+    auto searches = [](const std::vector<std::string>& lines) {
+        Session s;
+        std::string text;
+        for (const std::string& l : lines) {
+            s.Send(l);
+            if (l.find("go depth") == std::string::npos)
+                continue;
+            std::string seen;
+            EXPECT_TRUE(s.WaitForLine("bestmove", 60000, &seen).has_value());
+            std::istringstream in(seen);
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("info multipv", 0) == 0)
+                    text += line.substr(0, line.find(" time ")) + line.substr(line.find(" pv ")) + "\n";
+            text += "--\n";
+        }
+        return text;
+    };
+    const std::string first = "position startpos\ngo depth 7\n";
+    const std::string later = "position startpos moves e2e4 e7e5\ngo depth 7\n";
+    const std::string fresh = searches({later});
+    ASSERT_NE(fresh.find("info multipv 1 depth 7 "), std::string::npos) << fresh;
+    const std::string before = searches({first});
+    EXPECT_EQ(searches({first, "ucinewgame\n", later}), before + fresh);
+    // Without it the tables of the first search change the second.
+    EXPECT_NE(searches({first, later}), before + fresh);
 }
 
 // A word of the move list that is no legal move stops the list there; the engine goes on.

@@ -54,11 +54,14 @@ TEST(SearchCommands, QuitDuringASearch)
     }
 }
 
-// A move from the opponent is answered with a legal move of the other side.
+// A move from the opponent is answered with a legal move of the other side; a clock at zero or below
+// (Knights sends "wtime 0 btime 0") still gets the first iteration.
 TEST(SearchCommands, MoveAnswered)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"uci\nposition startpos moves e2e4\ngo depth 4\n", "bestmove "},
+        {"uci\nposition startpos moves e2e4\ngo wtime 0 btime 0 movestogo 40\n", "bestmove "},
+        {"uci\nposition startpos moves e2e4\ngo wtime -300 btime -300 binc 0\n", "bestmove "},
         {"xboard\nnew\nsd 4\ne2e4\n", "move "},
     };
     for (const auto& [input, answer] : cases) {
@@ -68,6 +71,9 @@ TEST(SearchCommands, MoveAnswered)
         std::string seen;
         std::optional<std::string> line = e.WaitForLine(answer, 20000, &seen);
         ASSERT_TRUE(line.has_value()) << seen;
+        if (answer == "bestmove ") {
+            EXPECT_NE(seen.find("info multipv 1 depth 1 "), std::string::npos) << seen;
+        }
         std::string move = line->substr(answer.size(), 4);
         e.Send("force\nsetboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\nlist\n");
         std::optional<std::string> list = e.WaitForLine("", 5000);

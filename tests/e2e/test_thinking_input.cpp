@@ -273,7 +273,7 @@ TEST(ThinkingInput, EndOfInputDuringASearch)
         {"go infinite\n", " depth 2 "},
         {"go movetime 60000\n", " depth 2 "},
         {"position fen 8/8/8/4k3/8/8/8/4KB2 w - - 0 1\ngo infinite\n", " depth 63 "},
-        {"xboard\nst 60\ngo\n", "\n  2 "},
+        {"xboard\npost\nst 60\ngo\n", "\n  2 "},
     };
     for (const auto& [go, searching] : cases) {
         SCOPED_TRACE(go);

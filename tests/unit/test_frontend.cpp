@@ -158,7 +158,9 @@ TEST(CommandTable, Abbreviations)
         {" quit", nullptr},
         {"??", nullptr},
         {"exit", nullptr},
-        {"ucinewgame", nullptr},
+        {"ucinewgame", "ucinewgame"},
+        {"nopost", "nopost"},
+        {"nopos", nullptr},
     };
     for (const auto& [line, name] : cases) {
         const char* found = FindCommand(line);

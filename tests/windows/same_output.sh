@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Gives two engines the positions of the conformance files, with "list", "eval" and a search to
-# depth 5 in xboard mode, and fails unless they answer byte for byte the same, apart from the seed
-# and the time column of the thinking lines, which follow the clock.
+# depth 5 in xboard mode with "post", as xboard sends it, and fails unless they answer byte for byte
+# the same, apart from the seed and the time column of the thinking lines, which follow the clock.
 # Usage: same_output.sh reference-engine other-engine conformance-dir
 set -euo pipefail
 reference=$(realpath "$1") other=$(realpath "$2") data=$(realpath "$3")
@@ -23,7 +23,7 @@ mask() { sed -E 's/^seed = -?[0-9]+$/seed = N/; s/^( *[0-9]+ +-?[0-9]+) +[0-9]+(
 # A search ends early when its input ends, so each one keeps the input open until the move is out.
 search() {  # engine fen
     coproc proc { "$1"; }
-    printf 'xboard\nsd 5\nsetboard %s\ngo\n' "$2" >&"${proc[1]}"
+    printf 'xboard\npost\nsd 5\nsetboard %s\ngo\n' "$2" >&"${proc[1]}"
     local line
     while IFS= read -r -t 120 line <&"${proc[0]}"; do
         printf '%s\n' "$line"
