@@ -3,6 +3,7 @@
 # ARGS the command-line options of make run (for example ARGS="-log -hash 64").
 # make match: GAMES, TC (xboard's minutes:seconds), INC (seconds), OPPONENT (an xboard engine) and
 # PROTOCOL (xboard, or uci through polyglot), for example make match GAMES=20 TC=1:00 INC=0.5.
+# make bench: BEFORE names an earlier quelm binary whose node rate is listed beside this build's.
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -13,6 +14,8 @@ INC ?= 0.2
 OPPONENT ?= fairymax
 PROTOCOL ?= xboard
 export JOBS FUZZ_SECONDS
+# The profile-guided build builds the engine a first time inside the build: the same parallelism.
+export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
 
 .PHONY: run test bench match deps release clean
 

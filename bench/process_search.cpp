@@ -122,16 +122,24 @@ SearchFigures QuelmTotal(const std::string& binary, int depth)
     return total;
 }
 
-void NodesPerSecond(int depth)
+// The build under test, then each other quelm binary (earlier builds) on the same positions, then
+// toga2 and stockfish, all in one run: the quelm node totals must be equal.
+void NodesPerSecond(int depth, const std::vector<std::string>& others = {})
 {
     std::printf("nodes per second over %zu positions: quelm at depth %d, the others 1 s a position\n",
                 std::size(POSITIONS), depth);
     std::printf("%-10s %14s %10s %12s\n", "engine", "nodes", "ms", "nps");
-    double quelmRate = 0, togaRate = 0;
-    {
-        const SearchFigures total = QuelmTotal("", depth);
-        quelmRate = total.ms > 0 ? total.nodes * 1000.0 / double(total.ms) : 0;
-        std::printf("%-10s %14lld %10lld %12.0f\n", "quelm", total.nodes, total.ms, quelmRate);
+    double quelmRate = 0, togaRate = 0, stockfishRate = 0;
+    const auto rate = [](const SearchFigures& f) { return f.ms > 0 ? f.nodes * 1000.0 / double(f.ms) : 0; };
+    const SearchFigures own = QuelmTotal("", depth);
+    quelmRate = rate(own);
+    std::printf("%-10s %14lld %10lld %12.0f\n", "quelm", own.nodes, own.ms, quelmRate);
+    for (const std::string& other : others) {
+        const SearchFigures f = QuelmTotal(other, depth);
+        std::printf("%-10s %14lld %10lld %12.0f  %s; this / it = %.3f\n", "quelm", f.nodes, f.ms, rate(f),
+                    other.c_str(), rate(f) > 0 ? quelmRate / rate(f) : 0.0);
+        if (f.nodes != own.nodes)
+            std::printf("NODE TOTALS DIFFER\n");
     }
     for (const char* name : {"toga2", "stockfish"}) {
         std::string path = Find(name);
@@ -149,13 +157,13 @@ void NodesPerSecond(int depth)
             total.nodes += f.nodes;
             total.ms += f.ms;
         }
-        const double rate = total.ms > 0 ? total.nodes * 1000.0 / double(total.ms) : 0;
-        if (std::string(name) == "toga2")
-            togaRate = rate;
-        std::printf("%-10s %14lld %10lld %12.0f\n", name, total.nodes, total.ms, rate);
+        (std::string(name) == "toga2" ? togaRate : stockfishRate) = rate(total);
+        std::printf("%-10s %14lld %10lld %12.0f\n", name, total.nodes, total.ms, rate(total));
     }
     if (togaRate > 0)
         std::printf("quelm / toga2 = %.2f (target: at least 2)\n", quelmRate / togaRate);
+    if (stockfishRate > 0)
+        std::printf("quelm / stockfish = %.2f\n", quelmRate / stockfishRate);
 }
 
 void TimeToDepthTen()
@@ -224,11 +232,16 @@ void CompareWith(const std::string& other, int depth, int runs)
 }  // namespace
 
 // Arguments: the depth (9), and another quelm binary to compare this build with instead of the
-// usual figures.
+// usual figures; or "--beside" and quelm binaries to list in the node rates, beside toga2 and
+// stockfish in the same run, without the other figures.
 int main(int argc, char** argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     const int depth = argc > 1 ? std::atoi(argv[1]) : 9;
+    if (argc > 2 && std::string(argv[2]) == "--beside") {
+        NodesPerSecond(depth, std::vector<std::string>(argv + 3, argv + argc));
+        return 0;
+    }
     if (argc > 2) {
         CompareWith(argv[2], depth, 5);
         return 0;

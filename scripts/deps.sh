@@ -6,6 +6,7 @@ set -euo pipefail
 if [ "${1:-}" = run ]; then
     packages=(
         make cmake ninja-build g++  # the engine's build
+        libfathom-dev               # Syzygy tablebase probing
         pgn-extract                 # its eco.pgn, the book of make run
     )
 else
@@ -13,6 +14,7 @@ else
         make cmake ninja-build g++ g++-multilib  # the build, 64- and 32-bit
         libgtest-dev                             # GoogleTest sources, built for each variant
         libbenchmark-dev                         # Google Benchmark (release benchmarks)
+        libfathom-dev libfathom-dev:i386 fathom  # Syzygy probing, 64- and 32-bit; fathom checks it
         clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
         stockfish toga2                          # opponents and yardsticks in the benchmarks
         xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
@@ -35,7 +37,8 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-# wine32 is a package of the i386 architecture, which the system must know first.
+# wine32 and the 32-bit libfathom are packages of the i386 architecture, which the system must know
+# first.
 needs_i386=false
 for p in "${missing[@]}"; do
     [[ $p == *:i386 ]] && needs_i386=true

@@ -6,6 +6,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
+# The profile-guided builds build the engine a first time inside the build: the same parallelism.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 fuzz_seconds=${FUZZ_SECONDS:-60}
 logs=build/logs
 mkdir -p "$logs"
@@ -52,7 +54,37 @@ variant() {
     failed=$((failed + bad))
 }
 
+# The bench signature of a Windows build beside the release build's; counts as one test.
+signature() {
+    local preset=$1
+    echo "=== $preset: configure, build, bench signature"
+    if ! cmake --preset "$preset" >"$logs/$preset-configure.log" 2>&1 ||
+        ! cmake --build --preset "$preset" -j "$jobs" --target quelm >"$logs/$preset-build.log" 2>&1; then
+        broken "building $preset" "$logs/$preset-build.log"
+        return
+    fi
+    local want got
+    want=$(build/release/quelm bench | grep '^Nodes searched')
+    got=$(scripts/wine.sh "build/$preset/quelm.exe" bench | tr -d '\r' | grep '^Nodes searched')
+    if [ -n "$want" ] && [ "$want" = "$got" ]; then
+        echo "$preset: $got"
+        passed=$((passed + 1))
+    else
+        echo "$preset: bench signature \"$got\", the release build's \"$want\": FAILED"
+        failed=$((failed + 1))
+    fi
+}
+
+# The builds for processors with POPCNT and BMI2 run only on such a processor.
+has_bmi2=false
+grep -qw bmi2 /proc/cpuinfo && grep -qw popcnt /proc/cpuinfo && has_bmi2=true
+
 variant release
+if $has_bmi2; then
+    variant release-bmi2
+else
+    echo "=== release-bmi2 and windows-bmi2: skipped, this processor has no BMI2"
+fi
 variant checked
 variant sanitize
 variant tsan
@@ -63,6 +95,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 scripts/wine.sh --server
 variant windows
 variant windows-checked
+if $has_bmi2; then
+    signature windows-bmi2
+fi
 wineserver -k 2>/dev/null || true
 if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
     variant fuzz -DQUELM_FUZZ_SECONDS="$fuzz_seconds"

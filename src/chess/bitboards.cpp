@@ -142,7 +142,7 @@ static void InitMagics(Magic* magics, Bitboard* table, const uint64_t* numbers, 
                 if (i >> k & 1)
                     occ |= SquareMask[sq];
             }
-            m.attacks[(occ * m.magic) >> m.shift] = SlowAttacks(s, occ, bishop);
+            m.attacks[MagicIndex(m, occ)] = SlowAttacks(s, occ, bishop);
         }
         next += size_t(1) << bits;
     }

@@ -1,5 +1,10 @@
 #pragma once
+#include <cstddef>
+
 #include "chess/types.h"
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 extern uint8_t NextSquare[8][64];
 extern Bitboard SquareMask[64];
@@ -60,7 +65,24 @@ inline int CountBits32(uint32_t x)
     return int(x & 0x3f);
 }
 
-inline int CountBits(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
+inline int CountBitsPortable(Bitboard b) { return CountBits32(uint32_t(b)) + CountBits32(uint32_t(b >> 32)); }
+
+// The same parallel adds on the whole word, the bytes summed by one multiply: for 64-bit targets.
+inline int CountBits64(Bitboard b)
+{
+    b -= (b >> 1) & 0x5555555555555555ULL;
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((b * 0x0101010101010101ULL) >> 56);
+}
+
+#if defined(__GNUC__) && defined(__POPCNT__)
+inline int CountBits(Bitboard b) { return __builtin_popcountll(b); }
+#elif UINTPTR_MAX > 0xffffffffu
+inline int CountBits(Bitboard b) { return CountBits64(b); }
+#else
+inline int CountBits(Bitboard b) { return CountBitsPortable(b); }
+#endif
 
 struct Magic {
     Bitboard* attacks;
@@ -73,15 +95,23 @@ extern Magic RookMagic[64];
 extern const uint64_t BishopMagicNumbers[64];
 extern const uint64_t RookMagicNumbers[64];
 
+// The slot of an occupancy in a square's table: the magic multiply, or on processors with BMI2 the
+// relevant squares' bits gathered by PEXT (the tables are built for the index in use).
+#if defined(__BMI2__)
+inline size_t MagicIndex(const Magic& m, Bitboard occ) { return size_t(_pext_u64(occ, m.mask)); }
+#else
+inline size_t MagicIndex(const Magic& m, Bitboard occ) { return size_t(((occ & m.mask) * m.magic) >> m.shift); }
+#endif
+
 inline Bitboard BishopAttacks(int s, Bitboard occ)
 {
     const Magic& m = BishopMagic[s];
-    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+    return m.attacks[MagicIndex(m, occ)];
 }
 inline Bitboard RookAttacks(int s, Bitboard occ)
 {
     const Magic& m = RookMagic[s];
-    return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+    return m.attacks[MagicIndex(m, occ)];
 }
 inline Bitboard QueenAttacks(int s, Bitboard occ) { return BishopAttacks(s, occ) | RookAttacks(s, occ); }
 

@@ -66,6 +66,28 @@ static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
            (RookAttacks(s, occ) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
 }
 
+// Chess960 castling, not in check: every square the king and the rook cross or land on is empty
+// but for those two, and no square the king stands on, crosses or lands on is attacked once both
+// have left their squares (the rook may have screened its king).
+static bool CanCastle960(const Position& pos, int king, int rook, int e)
+{
+    // Only a set-up with two kings of one colour can leave the rights with another king.
+    if (((king ^ rook) & 56) || pos.m_board[rook] != (ROOK | (e ^ 1)))
+        return false;
+    const bool kingSide = rook > king;
+    const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
+    const Bitboard occ = pos.Occupied() ^ SquareMask[king] ^ SquareMask[rook];
+    const Bitboard kingPath = Between[king][kingTo] | SquareMask[kingTo];
+    if ((kingPath | Between[rook][rookTo] | SquareMask[rookTo]) & occ)
+        return false;
+    // The king's own square too: the rook may be what kept it out of check.
+    Bitboard crossed = kingPath | SquareMask[king];
+    while (crossed)
+        if (AttackedWith(pos, PopLSB(crossed), e, occ))
+            return false;
+    return true;
+}
+
 enum GenKind { GEN_ALL, GEN_EVASIONS, GEN_CAPTURES };
 
 constexpr Bitboard RANK_8 = 0xff00000000000000ULL, RANK_7 = 0x00ff000000000000ULL;
@@ -251,7 +273,11 @@ static int Generate(const Position& pos, MoveList* list)
             if (!AttackedWith(pos, t, e, occ))
                 add(MakeMoveWord(k, t, king, pos.m_board[t]));
         }
-        if (Kind == GEN_ALL) {
+        if (Kind == GEN_ALL && pos.m_chess960) {
+            for (int i = 2 * u; i < 2 * u + 2; i++)
+                if ((pos.m_castlings & (1 << i)) && CanCastle960(pos, k, pos.m_castleRook[i], e))
+                    add(MakeMoveWord(k, pos.m_castleRook[i], king) | MOVE_CASTLE);
+        } else if (Kind == GEN_ALL) {
             const int home = u == WHITE ? E1 : E8;
             const uint8_t shortRight = u == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
             const uint8_t longRight = u == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;

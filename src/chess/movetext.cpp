@@ -57,11 +57,11 @@ char* MoveToSAN(Move m, const MoveList& legal, char* buf)
         *p = '\0';
         return buf;
     }
-    if (m == MOVE_WHITE_SHORT || m == MOVE_BLACK_SHORT) {
+    if (IsShortCastle(m)) {
         std::strcpy(buf, "O-O");
         return buf;
     }
-    if (m == MOVE_WHITE_LONG || m == MOVE_BLACK_LONG) {
+    if (IsLongCastle(m)) {
         std::strcpy(buf, "O-O-O");
         return buf;
     }
@@ -100,6 +100,27 @@ static bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// Chess960 castling as front ends also write it: with zeros, or as the king's move to its target
+// (e1g1), which no king move of one step can mean once the passes above have found none.
+static Move OtherCastleText(const char* text, const MoveList& list)
+{
+    const bool zeros = StartsWith(text, "0-0"), longZeros = StartsWith(text, "0-0-0");
+    char buf[8];
+    for (int i = 0; i < list.Size(); i++) {
+        const Move m = list.Move(i);
+        if (!IsCastle960(m))
+            continue;
+        const bool kingSide = MoveTo(m) > MoveFrom(m);
+        if (zeros && longZeros != kingSide)
+            return m;
+        SquareText(MoveFrom(m), buf);
+        SquareText((MoveFrom(m) & 56) + (kingSide ? 6 : 2), buf + 2);
+        if (StartsWith(text, buf))
+            return m;
+    }
+    return 0;
+}
+
 Move TextToMove(const char* text, const Position& pos)
 {
     // Only a first word with a digit or the letter O can be a move.
@@ -118,12 +139,12 @@ Move TextToMove(const char* text, const Position& pos)
     const bool longCastle = StartsWith(text, "O-O-O");
     for (int i = 0; i < list.Size(); i++) {
         const Move m = list.Move(i);
-        if (longCastle && (m == MOVE_WHITE_SHORT || m == MOVE_BLACK_SHORT))
+        if (longCastle && IsShortCastle(m))
             continue;
         if (StartsWith(text, MoveToSAN(m, list, buf)))
             return m;
     }
-    return 0;
+    return pos.m_chess960 ? OtherCastleText(text, list) : 0;
 }
 
 namespace {
@@ -171,8 +192,8 @@ bool TextMatchesMove(const char* text, Move m)
     while (n > 0 && std::strchr("+#!?", t[n - 1]) != nullptr)
         t[--n] = '\0';
 
-    const bool shortCastle = m == MOVE_WHITE_SHORT || m == MOVE_BLACK_SHORT;
-    const bool longCastle = m == MOVE_WHITE_LONG || m == MOVE_BLACK_LONG;
+    const bool shortCastle = IsShortCastle(m);
+    const bool longCastle = IsLongCastle(m);
     if (std::strcmp(t, "O-O") == 0 || std::strcmp(t, "0-0") == 0)
         return shortCastle;
     if (std::strcmp(t, "O-O-O") == 0 || std::strcmp(t, "0-0-0") == 0)

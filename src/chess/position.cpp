@@ -7,6 +7,7 @@
 uint64_t ZobristKey[64][14];
 uint32_t ZobristPawnKey[64][14];
 uint64_t ZobristSideKey;
+uint64_t ZobristCastleKey[4][8];
 
 static uint32_t randomState;
 
@@ -36,12 +37,29 @@ void InitHashKeys()
         }
     }
     ZobristSideKey = Rand64();
+    // A generator of their own, so that the keys above and the draws after them stay as they were.
+    uint64_t x = 960;
+    for (auto& right : ZobristCastleKey)
+        for (uint64_t& key : right) {
+            x += 0x9e3779b97f4a7c15ULL;
+            uint64_t z = x;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            key = z ^ (z >> 31);
+        }
 }
+
+namespace {
+
+constexpr uint8_t StandardRooks[4] = {H1, A1, H8, A8};
+
+}  // namespace
 
 Position::Position()
 {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
     m_ep = NF;
+    SetCastling(0, StandardRooks, false);
 }
 
 void Position::Clear()
@@ -60,6 +78,34 @@ void Position::Clear()
     m_ply = 0;
     m_side = WHITE;
     m_undoCnt = 0;
+    SetCastling(0, StandardRooks, false);
+}
+
+void Position::SetCastling(int rights, const uint8_t rooks[4], bool chess960)
+{
+    m_castlings = uint8_t(rights);
+    m_chess960 = chess960;
+    std::memcpy(m_castleRook, rooks, sizeof m_castleRook);
+    std::memset(m_castleKey, 0, sizeof m_castleKey);
+    if (!chess960) {
+        std::memcpy(m_castleMask, CastleMask, sizeof m_castleMask);
+        return;
+    }
+    std::memset(m_castleMask, 0xFF, sizeof m_castleMask);
+    uint64_t key[4] = {};
+    for (int i = 0; i < 4; i++) {
+        if (!(rights & (1 << i)))
+            continue;
+        const int colour = i >> 1, corner = (i & 1) ? 0 : 7;
+        m_castleMask[rooks[i]] &= uint8_t(~(1 << i));
+        m_castleMask[m_king[colour]] &= uint8_t(~(3 << (2 * colour)));
+        if (File(rooks[i]) != corner)
+            key[i] = ZobristCastleKey[i][File(rooks[i])];
+    }
+    for (int set = 0; set < 16; set++)
+        for (int i = 0; i < 4; i++)
+            if (set & (1 << i))
+                m_castleKey[set] ^= key[i];
 }
 
 void Position::CopyBoardFrom(const Position& other)
@@ -88,7 +134,7 @@ void Position::PushUndo(Move m)
     e.move = m;
 }
 
-void Position::SetInitial() { SetFEN(START_FEN); }
+void Position::SetInitial(bool chess960) { SetFEN(START_FEN, chess960); }
 
 void Position::PutPiece(int s, int code)
 {
@@ -157,7 +203,42 @@ static long ReadNumber(const char* s)
     return sign * value;
 }
 
-bool Position::SetFEN(const char* text)
+// Chess960 castling field: K, Q, k, q for the outermost rook of a wing, a file letter (upper case
+// for White) for the rook on that file; a right needs its king and rook on their first rank.
+static int ReadCastling960(const Position& pos, const char* field, uint8_t rooks[4])
+{
+    int rights = 0;
+    for (const char* c = field; *c; c++) {
+        const int colour = (*c >= 'a' && *c <= 'z') ? BLACK : WHITE;
+        const char letter = char(colour == BLACK ? *c - 'a' + 'A' : *c);
+        const int first = colour == WHITE ? A1 : A8;
+        const int king = pos.m_king[colour];
+        if (pos.m_board[king] != (KING | colour) || (king & 56) != first)
+            continue;
+        const int rook = ROOK | colour;
+        int file = -1;
+        if (letter == 'K') {
+            for (int f = 7; f > File(king) && file < 0; f--)
+                if (pos.m_board[first + f] == rook)
+                    file = f;
+        } else if (letter == 'Q') {
+            for (int f = 0; f < File(king) && file < 0; f++)
+                if (pos.m_board[first + f] == rook)
+                    file = f;
+        } else if (letter >= 'A' && letter <= 'H' && pos.m_board[first + letter - 'A'] == rook &&
+                   letter - 'A' != File(king)) {
+            file = letter - 'A';
+        }
+        if (file < 0)
+            continue;
+        const int i = 2 * colour + (file < File(king) ? 1 : 0);
+        rights |= 1 << i;
+        rooks[i] = uint8_t(first + file);
+    }
+    return rights;
+}
+
+bool Position::SetFEN(const char* text, bool chess960)
 {
     if (std::strlen(text) < 5)
         return false;
@@ -208,7 +289,12 @@ bool Position::SetFEN(const char* text)
         }
     }
 
-    if (sideRead && fieldCount > 2) {
+    if (chess960) {
+        uint8_t rooks[4];
+        std::memcpy(rooks, StandardRooks, sizeof rooks);
+        const int rights = sideRead && fieldCount > 2 ? ReadCastling960(*this, fields[2], rooks) : 0;
+        SetCastling(rights, rooks, true);
+    } else if (sideRead && fieldCount > 2) {
         const char* c = fields[2];
         if (std::strchr(c, 'K') && m_board[E1] == WKING && m_board[H1] == WROOK)
             m_castlings |= CASTLE_WHITE_SHORT;
@@ -254,6 +340,25 @@ bool Position::SetFEN(const char* text)
     return true;
 }
 
+char* Position::CastlingText960(char* p) const
+{
+    for (int i = 0; i < 4; i++) {
+        if (!(m_castlings & (1 << i)))
+            continue;
+        const int colour = i >> 1, rook = m_castleRook[i];
+        const bool kingSide = !(i & 1);
+        // X-FEN: the wing's letter names its outermost rook; any other rook goes by its file.
+        const int step = kingSide ? 1 : -1;
+        bool outermost = true;
+        for (int f = File(rook) + step; f >= 0 && f <= 7; f += step)
+            if (m_board[(rook & 56) + f] == (ROOK | colour))
+                outermost = false;
+        const char letter = outermost ? (kingSide ? 'K' : 'Q') : char('A' + File(rook));
+        *p++ = colour == WHITE ? letter : char(letter - 'A' + 'a');
+    }
+    return p;
+}
+
 char* Position::FEN(char* buf) const
 {
     char* p = buf;
@@ -281,14 +386,18 @@ char* Position::FEN(char* buf) const
     *p++ = ' ';
     if (!(m_castlings & 0x0F))
         *p++ = '-';
-    if (m_castlings & CASTLE_WHITE_SHORT)
-        *p++ = 'K';
-    if (m_castlings & CASTLE_WHITE_LONG)
-        *p++ = 'Q';
-    if (m_castlings & CASTLE_BLACK_SHORT)
-        *p++ = 'k';
-    if (m_castlings & CASTLE_BLACK_LONG)
-        *p++ = 'q';
+    if (m_chess960)
+        p = CastlingText960(p);
+    else {
+        if (m_castlings & CASTLE_WHITE_SHORT)
+            *p++ = 'K';
+        if (m_castlings & CASTLE_WHITE_LONG)
+            *p++ = 'Q';
+        if (m_castlings & CASTLE_BLACK_SHORT)
+            *p++ = 'k';
+        if (m_castlings & CASTLE_BLACK_LONG)
+            *p++ = 'q';
+    }
     *p++ = ' ';
     if (m_ep == NF)
         *p++ = '-';
@@ -298,6 +407,21 @@ char* Position::FEN(char* buf) const
     }
     std::sprintf(p, " %d %d", m_fifty, m_ply / 2 + 1);
     return buf;
+}
+
+// The king goes to the g- or c-file, the rook beside it on the inner side; either may already
+// stand there, or on the other's target.
+void Position::MakeCastle960(int king, int rook, int u)
+{
+    const bool kingSide = rook > king;
+    const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
+    RemovePiece(king);
+    RemovePiece(rook);
+    PutPiece(kingTo, KING | u);
+    PutPiece(rookTo, ROOK | u);
+    m_king[u] = uint8_t(kingTo);
+    m_castlings |= u == WHITE ? (kingSide ? CASTLED_WHITE_SHORT : CASTLED_WHITE_LONG)
+                              : (kingSide ? CASTLED_BLACK_SHORT : CASTLED_BLACK_LONG);
 }
 
 bool Position::MakeMove(Move m)
@@ -344,6 +468,11 @@ bool Position::MakeMove(Move m)
     case BKING: {
         m_fifty++;
         m_ep = NF;
+        if (IsCastle960(m)) {
+            MakeCastle960(from, to, u);
+            special = true;
+            break;
+        }
         RemovePiece(from);
         const int home = piece == WKING ? E1 : E8;
         if (!captured && from == home) {
@@ -379,7 +508,7 @@ bool Position::MakeMove(Move m)
         break;
     }
 
-    m_castlings = CastleMask[from] & m_castlings & CastleMask[to];
+    m_castlings = m_castleMask[from] & m_castlings & m_castleMask[to];
 
     const int k = m_king[o];
     const Bitboard occ = Occupied();
@@ -446,6 +575,14 @@ void Position::UnmakeMove()
 
     if (Type(piece) == KING) {
         m_king[u] = uint8_t(from);
+        if (IsCastle960(m)) {
+            const int kingTo = (from & 56) + (to > from ? 6 : 2), rookTo = (from & 56) + (to > from ? 5 : 3);
+            RemovePiece(kingTo);
+            RemovePiece(rookTo);
+            PutPiece(from, piece);
+            PutPiece(to, ROOK | u);
+            return;
+        }
         const int home = u == WHITE ? E1 : E8;
         if (from == home && to == home + 2) {
             RemovePiece(home + 2);
@@ -504,6 +641,37 @@ void MakeGameMove(Position& pos, Move m)
     if (pos.m_undoCnt >= GAME_UNDO_LIMIT)
         pos.ForgetOldestMoves(GAME_UNDO_KEEP);
     pos.MakeMove(m);
+}
+
+char* Chess960StartFen(int n, char* buf)
+{
+    // Light-squared bishop, dark-squared bishop, queen on a free square, both knights by a table of
+    // the ten ways to place them, then rook, king, rook on the three squares left.
+    static const int KnightPlaces[10][2] = {
+        {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+    char rank[9] = "        ";
+    rank[2 * (n % 4) + 1] = 'B';
+    n /= 4;
+    rank[2 * (n % 4)] = 'B';
+    n /= 4;
+    auto freeFile = [&](int k) {
+        for (int f = 0; f < 8; f++)
+            if (rank[f] == ' ' && k-- == 0)
+                return f;
+        return 0;
+    };
+    rank[freeFile(n % 6)] = 'Q';
+    n /= 6;
+    const int first = freeFile(KnightPlaces[n][0]), second = freeFile(KnightPlaces[n][1]);
+    rank[first] = rank[second] = 'N';
+    rank[freeFile(0)] = 'R';
+    rank[freeFile(0)] = 'K';
+    rank[freeFile(0)] = 'R';
+    char lower[9];
+    for (int f = 0; f < 9; f++)
+        lower[f] = rank[f] >= 'A' && rank[f] <= 'Z' ? char(rank[f] - 'A' + 'a') : rank[f];
+    std::sprintf(buf, "%s/pppppppp/8/8/8/8/PPPPPPPP/%s w KQkq - 0 1", lower, rank);
+    return buf;
 }
 
 bool IsPlacementText(const char* text)

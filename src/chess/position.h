@@ -19,6 +19,9 @@ struct UndoEntry {
 extern uint64_t ZobristKey[64][14];
 extern uint32_t ZobristPawnKey[64][14];
 extern uint64_t ZobristSideKey;
+// A castling right whose rook is not on its corner, by right (the order of the right bits) and rook
+// file; rights with rooks on the corners have no key of their own, so standard keys stay as they are.
+extern uint64_t ZobristCastleKey[4][8];
 
 void SetRandomSeed(uint32_t v);
 uint32_t Rand32();
@@ -42,16 +45,32 @@ public:
     int32_t m_material[2];
     int32_t m_ply;
     uint8_t m_side;
+    // The castling set-up, fixed when the position is set: each right's rook (in the order of the
+    // right bits), the rights a move from or to each square keeps, and the key of each set of rights.
+    uint8_t m_castleRook[4];
+    uint8_t m_castleMask[64];
+    uint64_t m_castleKey[16];
+    // Set up for Chess960: castling is the king taking its own rook (MOVE_CASTLE).
+    bool m_chess960;
     UndoEntry m_undos[UNDO_SIZE];
     int32_t m_undoCnt;
 
     Position();
 
     void Clear();
-    void SetInitial();
-    bool SetFEN(const char* text);
+    void SetInitial(bool chess960 = false);
+    // Chess960 reads the castling field as X-FEN or Shredder-FEN; otherwise KQkq with king and rooks
+    // at home.
+    bool SetFEN(const char* text, bool chess960 = false);
+    // Castling as KQkq, in Chess960 a rook's file where KQkq would name another rook.
     char* FEN(char* buf) const;
-    uint64_t BookKey() const { return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep); }
+    uint64_t BookKey() const
+    {
+        return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep) ^ m_castleKey[m_castlings & 0x0F];
+    }
+    // Sets the castling rights with their rooks (squares in the order of the right bits) and the
+    // tables make and the keys take from them.
+    void SetCastling(int rights, const uint8_t rooks[4], bool chess960);
 
     bool MakeMove(Move m);
     void UnmakeMove();
@@ -83,6 +102,9 @@ public:
 
 private:
     void ComputeCheckers();
+    void MakeCastle960(int king, int rook, int u);
+    // Writes the castling rights of a Chess960 set-up as X-FEN; returns the end of the text.
+    char* CastlingText960(char* p) const;
     // Saves what a move or null move changes; the move word is 0 for a null move.
     void PushUndo(Move m);
 };
@@ -99,6 +121,9 @@ void MakeGameMove(Position& pos, Move m);
 
 // Whether the text up to its first blank is a FEN placement: 8 ranks of 8 squares in FEN letters.
 bool IsPlacementText(const char* text);
+
+// The FEN of Chess960 start position n (0-959) in the standard numbering; 518 is START_FEN.
+char* Chess960StartFen(int n, char* buf);
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

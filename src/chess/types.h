@@ -59,6 +59,20 @@ constexpr Move MOVE_WHITE_LONG = 52924;   // e1c1
 constexpr Move MOVE_BLACK_SHORT = 53636;  // e8g8
 constexpr Move MOVE_BLACK_LONG = 53380;   // e8c8
 
+// Castling in a position set up for Chess960: the king's word from its square to its own rook's,
+// marked by this bit, so that its text needs no position and no rook move can look like it.
+constexpr Move MOVE_CASTLE = Move(1) << 24;
+inline bool IsCastle960(Move m) { return (m & MOVE_CASTLE) != 0; }
+// Either form: a standard castling word or a Chess960 one.
+inline bool IsShortCastle(Move m)
+{
+    return m == MOVE_WHITE_SHORT || m == MOVE_BLACK_SHORT || (IsCastle960(m) && MoveTo(m) > MoveFrom(m));
+}
+inline bool IsLongCastle(Move m)
+{
+    return m == MOVE_WHITE_LONG || m == MOVE_BLACK_LONG || (IsCastle960(m) && MoveTo(m) < MoveFrom(m));
+}
+
 // Precondition checks of the chess model; active in the checked and sanitizer builds.
 [[noreturn]] void AssertFailed(const char* condition, const char* file, int line);
 #ifdef QUELM_ASSERTS

@@ -13,6 +13,16 @@ bool gamePlayable = true;
 CommandQueue commandQueue;
 bool quitRequested = false;
 
+void SetChess960(bool on)
+{
+    engine.chess960 = on;
+    // A game under way keeps the rules it started with.
+    if (gamePosition.m_undoCnt == 0 && gamePosition.m_chess960 != on) {
+        char fen[128];
+        gamePosition.SetFEN(gamePosition.FEN(fen), on);
+    }
+}
+
 bool RefuseUnplayable(const SearchLimits& limits)
 {
     if (gamePlayable)

@@ -288,8 +288,37 @@ void MirrorTestCommand(char* line)
 void New(char*)
 {
     forceMode = 0;
-    gamePosition.SetInitial();
+    // xboard names the variant after every "new" that starts one; at the console it stays.
+    if (xboardMode)
+        engine.chess960 = false;
+    gamePosition.SetInitial(engine.chess960);
     gamePlayable = true;
+}
+
+// "chess960 N": Chess960 from start position N of the standard numbering (518 is the usual start).
+void Chess960Command(char* line)
+{
+    Words words(line);
+    int64_t n = -1;
+    if (words[1] == nullptr || !ReadWhole(words[1], n) || n < 0 || n > 959) {
+        Out("usage: chess960 <0-959>\n");
+        return;
+    }
+    char fen[128];
+    engine.chess960 = true;
+    forceMode = 0;
+    gamePosition.SetFEN(Chess960StartFen(int(n), fen), true);
+    gamePlayable = true;
+}
+
+// xboard "variant": fischerandom is Chess960, normal the standard game.
+void Variant(char* line)
+{
+    Words words(line);
+    if (words[1] != nullptr && (strcmp(words[1], "fischerandom") == 0 || strcmp(words[1], "normal") == 0))
+        SetChess960(strcmp(words[1], "fischerandom") == 0);
+    else
+        OutF("Error (variant not supported): %s\n", words[1] != nullptr ? words[1] : "");
 }
 
 void PerftCommand(char* line)
@@ -351,7 +380,7 @@ void PositionCommand(char* line)
     if (words[1] == nullptr)
         return;
     if (strcmp(words[1], "startpos") == 0) {
-        gamePosition.SetFEN(START_FEN);
+        gamePosition.SetFEN(START_FEN, engine.chess960);
         gamePlayable = true;
         PlayMoveList(words, 3);
     } else if (strcmp(words[1], "fen") == 0) {
@@ -361,7 +390,7 @@ void PositionCommand(char* line)
         std::string text(fen, moves != nullptr ? size_t(moves - fen) : strlen(fen));
         if (text.find_first_not_of(' ') == std::string::npos)
             return;
-        gamePosition.SetFEN(text.c_str());
+        gamePosition.SetFEN(text.c_str(), engine.chess960);
         gamePlayable = IsPlayablePosition(gamePosition);
         if (!gamePlayable) {
             Out("info string Illegal position\n");
@@ -384,7 +413,7 @@ void SetBoard(char* line)
     if (strlen(line) < 9 || line[9 + strspn(line + 9, " ")] == '\0')
         return;
     const char* fen = line + 9 + strspn(line + 9, " ");
-    if (!gamePosition.SetFEN(fen))
+    if (!gamePosition.SetFEN(fen, engine.chess960))
         return;
     gamePlayable = IsPlayablePosition(gamePosition);
     // The FEN as it came: a front end that sets an empty board on purpose knows it by its text.
@@ -398,6 +427,8 @@ void SetOption(char* line) { UciSetOption(line); }
 void OptionCommand(char* line) { XboardOption(line); }
 
 void MemoryCommand(char* line) { Memory(line); }
+
+void EgtPathCommand(char* line) { EgtPath(line); }
 
 // xboard "sd": the deepest iteration of every search until the next "sd".
 void Sd(char* line)
@@ -504,10 +535,14 @@ const Command commandTable[] = {
     {"bk", 2, Bk, {NONE, NONE, NONE, NONE}, "list the book moves of the position"},
     {"book", 4, BookMaintenance, {NONE, NONE, NONE, NONE},
         "book clean | import FILE [PLIES] [w|b] | load FILE | save FILE | polyglot [FILE]"},
+    {"chess960", 8, Chess960Command, {NONE, NONE, NONE, NONE},
+        "chess960 N: a Chess960 game from start position N (0-959; 518 is the usual start)"},
     {"computer", 4, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the opponent is a program"},
     // The threads change between searches only: a game move waits for the line, analysis starts again.
     {"cores", 5, Cores, {LATER, RESTART, NONE, NONE}, "cores N: search on N threads"},
     {"easy", 4, Easy, {LATER, NONE, NONE, NONE}, "xboard: no thinking on the opponent's time"},
+    {"egtpath", 7, EgtPathCommand, {LATER, RESTART, NONE, NONE},
+        "xboard: egtpath syzygy DIR, the folders of the Syzygy tablebases"},
     {"epdtest", 3, EpdTestCommand, {NONE, NONE, NONE, NONE}, "epdtest FILE [SECONDS [N]]: run a test suite"},
     {"eval", 1, Eval, {NONE, NONE, NONE, NONE}, "show the static evaluation"},
     {"fen", 3, Fen, {NONE, NONE, NONE, NONE}, "show the position as FEN"},
@@ -555,6 +590,7 @@ const Command commandTable[] = {
     {"uci", 3, Uci, {NONE, NONE, NONE, NONE}, "speak UCI"},
     {"ucinewgame", 10, UciNewGame, {LATER, NONE, NONE, NONE}, "UCI: a new game; the hash tables are emptied"},
     {"undo", 1, Undo, {ABORT_KEEP, {AnalyseOneBack, 4}, NONE, NONE}, "take back one move"},
+    {"variant", 7, Variant, {LATER, NONE, NONE, NONE}, "xboard: variant fischerandom | normal"},
     {"xboard", 6, Xboard, {NONE, NONE, NONE, NONE}, "speak the xboard protocol"},
     {"sd", 2, Sd, {LATER, NONE, NONE, NONE}, "sd DEPTH: the deepest iteration of every search"},
     // Lines that mean something only during a search; at rest they are unknown commands.

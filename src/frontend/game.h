@@ -32,10 +32,18 @@ struct Engine {
     int elo = LEVEL_ELO_DEFAULT;
     // Thinking on the opponent's time: UCI "Ponder", xboard "hard" and "easy".
     bool ponder = false;
+    // The Syzygy tables, for every search.
+    Tablebases tablebases;
+    // Chess960: UCI "UCI_Chess960", xboard "variant fischerandom". Positions are set up for it, and
+    // UCI writes castling as the king taking its rook.
+    bool chess960 = false;
     // The helpers of the front end's searches; declared last, so they are ended first at exit.
     SearchThreads threads;
 };
 extern Engine engine;
+
+// Switches Chess960 on or off; a game position without moves is set up again for the new rules.
+void SetChess960(bool on);
 
 // Empties the hash tables, as a freshly started engine has them: UCI's "ucinewgame" and "Clear Hash".
 void ClearTables();

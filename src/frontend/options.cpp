@@ -10,6 +10,7 @@
 #include "search/hash.h"
 #include "search/level.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ void ApplyLimitStrength(int32_t on, const std::string&) { engine.limitStrength =
 
 void ApplyElo(int32_t elo, const std::string&) { engine.elo = elo; }
 
+void ApplySyzygyPath(int32_t, const std::string& path) { SetTablebasePath(engine.tablebases, path); }
+
+void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebases.probeLimit = pieces; }
+
+void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -50,6 +57,12 @@ const EngineOption engineOptions[] = {
     {"BookFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyBookFile},
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, "-check", ApplyLimitStrength},
     {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_DEFAULT, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr, "-spin", ApplyElo},
+    // xboard sets the folders by "egtpath".
+    {"SyzygyPath", OPTION_STRING, 0, 0, 0, "", nullptr, ApplySyzygyPath},
+    {"SyzygyProbeLimit", OPTION_SPIN, TB_PROBE_LIMIT_MAX, 0, TB_PROBE_LIMIT_MAX, nullptr, "-spin",
+        ApplySyzygyProbeLimit},
+    // xboard selects it by "variant fischerandom".
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
 // A value refused: an "info string" line, or xboard's error form naming the command.
@@ -103,7 +116,7 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
@@ -225,4 +238,16 @@ void Memory(const char* line)
     // The front end's allowance is an upper bound: the largest tables that fit it.
     ResizeHash(
         engine.transTable, engine.pawnTable, megabytes > MAX_HASH_MEGABYTES ? MAX_HASH_MEGABYTES : int32_t(megabytes));
+}
+
+void EgtPath(const char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr || strcmp(words[1], "syzygy") != 0)
+        return;
+    const char* path = strstr(line, "syzygy") + 6;
+    path += strspn(path, " ");
+    std::string text = path;
+    text.erase(text.find_last_not_of(' ') + 1);
+    SetTablebasePath(engine.tablebases, text);
 }

@@ -47,3 +47,7 @@ void SetPolyglotBook(const std::string& path);
 
 // xboard "memory N": both hash tables together in at most N megabytes.
 void Memory(const char* line);
+
+// xboard "egtpath syzygy DIR": the folders run to the end of the line; other kinds of tables are not
+// read.
+void EgtPath(const char* line);

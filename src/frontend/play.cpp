@@ -24,7 +24,11 @@ Engine engine;
 SearchWorker& Worker()
 {
     // Made on first use, once the tables exist; it lives as long as the program.
-    static SearchWorker* worker = new SearchWorker(engine.transTable, engine.pawnTable, &hooks);
+    static SearchWorker* worker = [] {
+        SearchWorker* made = new SearchWorker(engine.transTable, engine.pawnTable, &hooks);
+        made->tablebases = &engine.tablebases;
+        return made;
+    }();
     return *worker;
 }
 

@@ -89,10 +89,13 @@ void PrintUciLines(const SearchWorker& worker, int depth)
         printed[chosen] = true;
         const RootMove* best = &worker.rootMoves[chosen];
         OutF("info multipv %d depth %d score", k, depth);
-        PrintUciScore(best->score);
+        PrintUciScore(worker.ShownScore(best->score));
         OutF(" time %" PRId64 " nodes %" PRId64, t, count);
         if (t > 0)
             OutF(" nps %" PRId64, count / t * 1000);
+        // Only with tables loaded, so that the line is otherwise as it always was.
+        if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
+            OutF(" tbhits %" PRId64, worker.tbHits);
         Out(" pv ");
         for (int i = 0; i < best->pv.count; i++) {
             Out(MoveToText(best->pv.moves[i], text));
@@ -125,7 +128,7 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
     if (worker.mode == ModeThink && !postThinking)
         return;
     const int64_t centiseconds = worker.Elapsed() / 10;
-    int column = iteration.score;
+    int column = worker.ShownScore(iteration.score);
     const bool mateColumn = XboardMateScore(iteration.score, column);
     OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, column, centiseconds, worker.NodeCount());
     PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark, !mateColumn);

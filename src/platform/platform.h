@@ -31,3 +31,9 @@ int64_t PlatformMilliseconds();
 
 // Calendar time in whole seconds since 1970.
 int64_t PlatformCalendarSeconds();
+
+// Zeroed memory for a large table, on large pages where the system gives them (Linux: transparent
+// huge pages; Windows: large pages when the process may lock memory); nullptr when memory is short.
+// Freed with PlatformFreeLarge and the same size.
+void* PlatformAllocateLarge(size_t bytes);
+void PlatformFreeLarge(void* memory, size_t bytes);

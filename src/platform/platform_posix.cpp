@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -84,4 +85,44 @@ void PlatformHighlight(bool on)
 int64_t PlatformMilliseconds() { return MonotonicMilliseconds() - startMilliseconds; }
 
 int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }
+
+namespace {
+
+// The size of a transparent huge page on x86-64.
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+size_t RoundToHugePages(size_t bytes) { return (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
+
+}  // namespace
+
+// A fresh anonymous mapping is zero and costs nothing until touched, as calloc's large blocks are.
+// It is cut to huge-page bounds, so that the kernel can back all of it with huge pages.
+void* PlatformAllocateLarge(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    const size_t size = RoundToHugePages(bytes);
+    if (size < bytes)
+        return nullptr;
+    const size_t reserve = size + HUGE_PAGE;
+    void* map = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    char* const start = static_cast<char*>(map);
+    char* const aligned = reinterpret_cast<char*>((uintptr_t(start) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (start + reserve > aligned + size)
+        munmap(aligned + size, size_t(start + reserve - (aligned + size)));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without it the table works on small pages
+#endif
+    return aligned;
+}
+
+void PlatformFreeLarge(void* memory, size_t bytes)
+{
+    if (memory != nullptr)
+        munmap(memory, RoundToHugePages(bytes));
+}
 #endif

@@ -224,4 +224,49 @@ int64_t PlatformMilliseconds()
 }
 
 int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }
+
+namespace {
+
+// Large pages need the right to lock memory ("Lock pages in memory"), which an account has only when
+// it was granted; the process switches it on once. 0 when there is none.
+size_t LargePageSize()
+{
+    static const size_t size = [] {
+        const size_t minimum = GetLargePageMinimum();
+        if (minimum == 0)
+            return size_t(0);
+        HANDLE token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+            return size_t(0);
+        TOKEN_PRIVILEGES privileges {};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        bool enabled = LookupPrivilegeValueA(nullptr, "SeLockMemoryPrivilege", &privileges.Privileges[0].Luid) &&
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+        CloseHandle(token);
+        return enabled ? minimum : size_t(0);
+    }();
+    return size;
+}
+
+}  // namespace
+
+// Committed pages are zero; ordinary ones cost nothing until touched, large ones are had at once.
+void* PlatformAllocateLarge(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    if (const size_t page = LargePageSize(); page != 0 && bytes <= SIZE_MAX - page) {
+        const size_t size = (bytes + page - 1) / page * page;
+        if (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE))
+            return p;
+    }
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void PlatformFreeLarge(void* memory, size_t)
+{
+    if (memory != nullptr)
+        VirtualFree(memory, 0, MEM_RELEASE);
+}
 #endif

@@ -51,6 +51,19 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     const Move hashMove = probe.move;
     uint8_t flags = probe.flags;
 
+    // The tables answer for positions just reached by a capture or pawn move; their score is exact
+    // whatever the depth.
+    if (tbCardinality != 0 && pos.m_fifty == 0 && (pos.m_castlings & 15) == 0 &&
+        CountBits(pos.Occupied()) <= tbCardinality) {
+        int wdl;
+        if (ProbeWdl(pos, wdl)) {
+            tbHits++;
+            const int s = wdl == 2 ? TB_WIN_SCORE - ply : wdl == -2 ? ply - TB_WIN_SCORE : 0;
+            StoreHash(transTable, pos, 0, MAX_SEARCH_DEPTH, s, BOUND_EXACT, flags, ply);
+            return s;
+        }
+    }
+
     const bool inCheck = pos.m_checkers != 0;
     if (depth < 1 && !inCheck) {
         // Counted once, as a quiescence node.

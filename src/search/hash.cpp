@@ -6,6 +6,7 @@
 
 #include "chess/position.h"
 #include "io/output.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -21,19 +22,20 @@ void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 
 }  // namespace
 
-// Both new tables are had before the old ones go, so a failure leaves the engine as it was.
-// calloc hands out fresh zero pages, which keeps large tables cheap until the search touches them.
+// Both new tables are had before the old ones go, so a failure leaves the engine as it was. Their
+// memory is fresh and zero, on large pages where the system has them: a probe's page lookup then
+// rarely misses.
 bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
 {
-    auto* entries = static_cast<HashEntry*>(calloc(size_t(mainCount), sizeof(HashEntry)));
-    auto* pawns = static_cast<PawnEntry*>(calloc(size_t(pawnCount), sizeof(PawnEntry)));
+    auto* entries = static_cast<HashEntry*>(PlatformAllocateLarge(size_t(mainCount) * sizeof(HashEntry)));
+    auto* pawns = static_cast<PawnEntry*>(PlatformAllocateLarge(size_t(pawnCount) * sizeof(PawnEntry)));
     if (entries == nullptr || pawns == nullptr) {
-        free(entries);
-        free(pawns);
+        PlatformFreeLarge(entries, size_t(mainCount) * sizeof(HashEntry));
+        PlatformFreeLarge(pawns, size_t(pawnCount) * sizeof(PawnEntry));
         return false;
     }
-    free(transTable.entries);
-    free(pawnTable.entries);
+    PlatformFreeLarge(transTable.entries, size_t(transTable.entryCount) * sizeof(HashEntry));
+    PlatformFreeLarge(pawnTable.entries, size_t(pawnTable.count) * sizeof(PawnEntry));
     transTable.entries = entries;
     transTable.entryCount = mainCount;
     pawnTable.entries = pawns;
@@ -45,8 +47,8 @@ bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCoun
 
 void FreeHash(TransTable& table, PawnTable& pawns)
 {
-    free(table.entries);
-    free(pawns.entries);
+    PlatformFreeLarge(table.entries, size_t(table.entryCount) * sizeof(HashEntry));
+    PlatformFreeLarge(pawns.entries, size_t(pawns.count) * sizeof(PawnEntry));
     table = TransTable {};
     pawns = PawnTable {};
 }

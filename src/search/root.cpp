@@ -33,6 +33,17 @@ void KeepOnly(MoveList& list, const MoveList& allowed)
     list.count = kept;
 }
 
+// Keeps the moves the tables rank best, unless the front end allowed none of them.
+void KeepTablebaseMoves(MoveList& list, const RootTablebase& tablebase)
+{
+    int kept = 0;
+    for (int i = 0; i < list.count; i++)
+        if (tablebase.Allows(list.Move(i)))
+            list.entries[kept++] = list.entries[i];
+    if (kept > 0)
+        list.count = kept;
+}
+
 }  // namespace
 
 int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
@@ -56,6 +67,8 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const int legalCount = list.count;
     if (limits.searchMoves != nullptr)
         KeepOnly(list, *limits.searchMoves);
+    if (rootTablebase.active)
+        KeepTablebaseMoves(list, rootTablebase);
     ScoreMoves(list, pos, probe.move, killers[0]);
     const int n = list.count;
 

@@ -5,6 +5,7 @@
 #include "chess/movegen.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
+#include "search/tablebase.h"
 #include "search/timeman.h"
 
 constexpr int MAX_MULTIPV = 128;
@@ -140,6 +141,8 @@ public:
     TransTable& transTable;
     PawnTable& pawnTable;
     SearchHooks* hooks;
+    // The endgame tables; nullptr, or none loaded, searches without them.
+    const Tablebases* tablebases = nullptr;
     // The threads that search beside this one, started and stopped with its Deepen; none with one
     // thread.
     SearchThreads* helpers = nullptr;
@@ -168,10 +171,21 @@ public:
     MoveList moveLists[MAX_PLY];
     Move killers[MAX_PLY];
     int32_t history[15][64];
+    // The most pieces this search probes the tables for, 0 for none, and its successful probes.
+    int tbCardinality = 0;
+    int64_t tbHits = 0;
+    // The root moves the tables allow, when the root is in them.
+    RootTablebase rootTablebase;
+
+    // The score the thinking shows for a search score: the tables' verdict on the root when they
+    // ranked its moves and the search found no mate.
+    int ShownScore(int score) const;
 
 private:
     // Every 1024 nodes: the limits, then the hooks' look at the input.
     void CheckInput();
+    // This search's probe limit, and the root's moves ranked when the root is in the tables.
+    void PrepareTablebases();
     // Deepen on this thread alone.
     void Iterate(const DeepeningRules& rules);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "chess/bitboards.h"
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
@@ -24,6 +25,31 @@ void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits
     startTime = PlatformMilliseconds();
     CopyPosition(root, game);
     ClearHistory();
+    PrepareTablebases();
+}
+
+void SearchWorker::PrepareTablebases()
+{
+    tbHits = 0;
+    rootTablebase.active = false;
+    tbCardinality = tablebases != nullptr ? tablebases->Cardinality() : 0;
+    if (tbCardinality == 0 || (root.m_castlings & 15) != 0 || CountBits(root.Occupied()) > tbCardinality)
+        return;
+    RankRootMoves(root, CountRepetitions(root) >= 2, rootTablebase);
+    if (!rootTablebase.active)
+        return;
+    tbHits += rootTablebase.count;
+    // Every move kept converts or holds; below them the search plays by its own lights, where
+    // win/draw/loss scores would make all moves equal.
+    if (rootTablebase.byDistance)
+        tbCardinality = 0;
+}
+
+int SearchWorker::ShownScore(int score) const
+{
+    if (!rootTablebase.active || score > MATE_SCORE_LIMIT || score < -MATE_SCORE_LIMIT)
+        return score;
+    return rootTablebase.score;
 }
 
 int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTime; }

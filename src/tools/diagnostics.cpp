@@ -86,6 +86,11 @@ void Mirror(Position& pos)
     const int ep = pos.m_ep;
     const int ply = pos.m_ply;
     const uint8_t castlings = pos.m_castlings;
+    const bool chess960 = pos.m_chess960;
+    // Each side's castling rooks become the other side's, a rank mirrored.
+    uint8_t rooks[4];
+    for (int i = 0; i < 4; i++)
+        rooks[i] = uint8_t(pos.m_castleRook[i ^ 2] ^ 56);
 
     pos.Clear();
     for (int s = 0; s < 64; s++) {
@@ -105,7 +110,7 @@ void Mirror(Position& pos)
     pos.m_fifty = fifty;
     pos.m_ep = uint8_t(ep < NF ? ep ^ 56 : NF);
     pos.m_ply = ply;
-    pos.m_castlings = SwapCastlings(castlings);
+    pos.SetCastling(SwapCastlings(castlings), rooks, chess960);
     if (pos.m_side == BLACK)
         pos.m_hash ^= ZobristSideKey;
     pos.m_checkers = Attackers(pos, pos.m_king[pos.m_side], pos.m_side ^ 1, pos.Occupied());

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,63 @@ namespace {
 // One list a remaining depth.
 MoveList perftLists[PERFT_MAX_DEPTH + 1];
 
+// Counts already made, by position and remaining depth: the move orders of a deep tree meet in the
+// same positions again and again. A count depends on nothing but the position and the depth, so the
+// table holds from one command to the next. The depth is kept in the count's low byte.
+// Threads share the table without a lock: the first word holds the key XOR the second, so that an
+// entry torn by two writers never matches.
+struct PerftEntry {
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> countAndDepth;
+};
+constexpr size_t PERFT_ENTRIES = size_t(1) << 20;
+constexpr uint64_t PERFT_COUNT_LIMIT = uint64_t(1) << 56;
+PerftEntry* perftTable = nullptr;
+
+// Keys of what the position's hash leaves out and generation depends on: castling rights and the
+// en-passant square.
+constexpr uint64_t SplitMix(uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+struct PerftKeys {
+    uint64_t castlings[16];
+    uint64_t ep[NF + 1];
+};
+constexpr PerftKeys MakePerftKeys()
+{
+    PerftKeys k {};
+    for (int i = 0; i < 16; i++)
+        k.castlings[i] = SplitMix(uint64_t(i));
+    for (int s = 0; s <= NF; s++)
+        k.ep[s] = SplitMix(uint64_t(100 + s));
+    return k;
+}
+constexpr PerftKeys perftKeys = MakePerftKeys();
+
+uint64_t PerftKey(const Position& pos)
+{
+    // The castling key names the rights' rooks, which in Chess960 can differ for the same rights.
+    const int rights = pos.Castlings() & 0x0F;
+    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[pos.Ep()];
+}
+
+// The table is had once, at the first count, before any counting thread starts; without memory for
+// it, counts go without.
+void EnsurePerftTable()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* memory = PlatformAllocateLarge(PERFT_ENTRIES * sizeof(PerftEntry));
+        if (memory != nullptr)
+            perftTable = new (memory) PerftEntry[PERFT_ENTRIES]();
+    }
+}
+
 // The count below pos on the given lists; with a flag, a raised flag ends it early with a count of
 // no use.
 template <bool Abandonable>
@@ -29,6 +87,15 @@ uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool
         return uint64_t(CountLegalMoves(pos));
     if (Abandonable && abandon->load(std::memory_order_relaxed))
         return 0;
+    PerftEntry* entry = nullptr;
+    uint64_t key = 0;
+    if (perftTable != nullptr) {
+        key = PerftKey(pos);
+        entry = &perftTable[key & (PERFT_ENTRIES - 1)];
+        const uint64_t data = entry->countAndDepth.load(std::memory_order_relaxed);
+        if ((entry->check.load(std::memory_order_relaxed) ^ data) == key && (data & 0xff) == uint64_t(depth))
+            return data >> 8;
+    }
     MoveList& list = lists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
@@ -36,6 +103,12 @@ uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool
         pos.MakeMove(list.Move(i));
         total += Count<Abandonable>(pos, depth - 1, lists, abandon);
         pos.UnmakeMove();
+    }
+    // An abandoned count is of no use, and stays out of the table.
+    if (entry != nullptr && total < PERFT_COUNT_LIMIT && !(Abandonable && abandon->load(std::memory_order_relaxed))) {
+        const uint64_t data = total << 8 | uint64_t(depth);
+        entry->countAndDepth.store(data, std::memory_order_relaxed);
+        entry->check.store(key ^ data, std::memory_order_relaxed);
     }
     return total;
 }
@@ -107,7 +180,11 @@ private:
 
 }  // namespace
 
-uint64_t CountLeaves(Position& pos, int depth) { return Count<false>(pos, depth, perftLists, nullptr); }
+uint64_t CountLeaves(Position& pos, int depth)
+{
+    EnsurePerftTable();
+    return Count<false>(pos, depth, perftLists, nullptr);
+}
 
 void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadCount)
 {
@@ -119,6 +196,7 @@ void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadC
     }
     static Position pos;  // a private copy: the game position is never touched
     pos = game;
+    EnsurePerftTable();
     const int64_t start = PlatformMilliseconds();
     MoveList& list = perftLists[depth];
     GenAllMoves(pos, list);

@@ -5,8 +5,9 @@
 # games than asked for were played. Everything it starts runs in a session of its own, which is
 # killed by id at the end.
 #
-# Usage: match.sh QUELM [xboard|uci] [GAMES] [TIME_CONTROL] [INCREMENT] [OPPONENT] [LIMIT_SECONDS]
-#   TIME_CONTROL as xboard's -tc (minutes:seconds), INCREMENT in seconds; OPPONENT a command.
+# Usage: match.sh QUELM [xboard|uci] [GAMES] [TIME_CONTROL] [INCREMENT] [OPPONENT] [LIMIT_SECONDS] [VARIANT]
+#   TIME_CONTROL as xboard's -tc (minutes:seconds), INCREMENT in seconds; OPPONENT a command;
+#   VARIANT as xboard's -variant (fischerandom: a random Chess960 start each game).
 # MATCH_PONDER=1: both engines think on the opponent's time ("Ponder Next Move"); the match then
 # also counts quelm's ponder hits and misses from xboard's debug file and fails without one of each.
 set -uo pipefail
@@ -18,6 +19,7 @@ tc=${4:-0:08}
 inc=${5:-0.05}
 opponent=${6:-fairymax}
 limit=${7:-600}
+variant=${8:-normal}
 
 PATH=$PATH:/usr/games
 for tool in xboard xvfb-run polyglot setsid; do
@@ -59,7 +61,7 @@ ponder=false
 # hand the same one to both.
 setsid timeout --kill-after=10 "$limit" xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1024x768x24" \
     xboard -fcp "$first" -fd "$dir" -scp "$second" -sd "$dir" \
-    -mg "$games" -tc "$tc" -inc "$inc" -sgf "$dir/games.pgn" \
+    -mg "$games" -tc "$tc" -inc "$inc" -variant "$variant" -sgf "$dir/games.pgn" \
     -autoCallFlag true -testClaims true -popupExitMessage false -popupMoveErrors false \
     -adjudicateDrawMoves 200 -ruleMoves 50 -repeatsToDraw 3 -materialDraws true \
     -ponderNextMove $ponder -debug -nameOfDebugFile "$dir/xboard.debug" >"$dir/xboard.out" 2>&1 &
@@ -99,7 +101,7 @@ while IFS=$'\t' read -r result white black ending; do
 done <<<"$summary"
 
 points=$((halves / 2))$([ $((halves % 2)) -eq 1 ] && echo .5)
-echo "$protocol match, $tc + $inc s: quelm $points of $played against $opponent ($games asked for)"
+echo "$protocol match ($variant), $tc + $inc s: quelm $points of $played against $opponent ($games asked for)"
 if [ "$status" -ne 0 ]; then
     echo "xboard did not finish in ${limit} s (status $status); the end of its log:"
     tail -n 20 "$dir/xboard.debug" 2>/dev/null

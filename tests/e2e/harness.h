@@ -41,10 +41,11 @@ std::string TestData(const std::string& relative);
 inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end.\n";
 // The answer to "xboard": the feature line between blank lines.
 inline const std::string FEATURE_LINE =
-    "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1"
+    "\nfeature myname=\"Quelm 6.25 KX\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\""
+    " variants=\"normal,fischerandom\""
     " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
     " option=\"OwnBook -check 1\" option=\"BookFile -file \" option=\"UCI_LimitStrength -check 0\""
-    " option=\"UCI_Elo -spin 1500 800 1850\" done=1\n\n";
+    " option=\"UCI_Elo -spin 1500 800 1850\" option=\"SyzygyProbeLimit -spin 7 0 7\" done=1\n\n";
 // The answer to "uci".
 inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
                                       "option name Hash type spin default 32 min 1 max 51738\n"
@@ -57,6 +58,9 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name BookFile type string default <empty>\n"
                                       "option name UCI_LimitStrength type check default false\n"
                                       "option name UCI_Elo type spin default 1500 min 800 max 1850\n"
+                                      "option name SyzygyPath type string default <empty>\n"
+                                      "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+                                      "option name UCI_Chess960 type check default false\n"
                                       "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).

@@ -260,4 +260,59 @@ TEST(Uci, OptionValuesOutsideTheirRangeAreRefused)
     EXPECT_NE(out.find("info multipv 3 depth 1 "), std::string::npos) << out;
 }
 
+// Castling mates: the king stays on g1 and the rook goes to f1.
+const std::string CASTLE_MATE = "4rkr1/4p1p1/8/8/2B5/8/6PP/6KR w K - 0 1";
+const std::string ITALIAN = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+const std::string AFTER_ITALIAN_CASTLE = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4\n";
+const std::string CHESS960 = "setoption name UCI_Chess960 value true\n";
+// Rooks on b and g, Shredder-FEN: both sides may castle either way.
+const std::string WINGS = "1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1";
+
+// With UCI_Chess960 castling is the king taking its rook, both ways; without it, as always.
+TEST(Uci, Chess960)
+{
+    const std::string searched = Reply(CHESS960 + "position fen " + CASTLE_MATE + "\ngo depth 3\n");
+    EXPECT_NE(searched.find("\nbestmove g1h1\n"), std::string::npos) << searched;
+    RunCases({
+        {CHESS960 + ITALIAN + "e1h1\nfen\n", AFTER_ITALIAN_CASTLE},
+        {ITALIAN + "e1g1\nfen\n", AFTER_ITALIAN_CASTLE},
+        {ITALIAN + "e1h1\nfen\n",
+            "info string illegal move in position: e1h1\n" +
+                std::string("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n")},
+        // Shredder-FEN in, X-FEN out; "false" brings the standard reading back.
+        {CHESS960 + "position fen " + WINGS + " moves e1b1\nfen\n", "1r2k1r1/6p1/8/8/8/8/6P1/2KR2R1 b kq - 1 1\n"},
+        {CHESS960 + "setoption name UCI_Chess960 value false\nposition fen " + CASTLE_MATE + "\nfen\n",
+            "4rkr1/4p1p1/8/8/2B5/8/6PP/6KR w - - 0 1\n"},
+    });
+}
+
+// xboard sends castling as O-O and O-O-O in fischerandom and takes the king taking its rook back;
+// "new" ends the variant, which xboard names again after it.
+TEST(Xboard, FischerRandom)
+{
+    const std::string features = Reply("xboard\n");
+    const std::string searched = Reply("xboard\nvariant fischerandom\nsetboard " + CASTLE_MATE + "\ngo\n");
+    EXPECT_NE(searched.find("\nmove g1h1\n"), std::string::npos) << searched;
+    RunCases({
+        {"xboard\nnew\nvariant fischerandom\nsetboard " + WINGS + "\nforce\nO-O-O\nO-O\nfen\n",
+            features + "1r3rk1/6p1/8/8/8/8/6P1/2KR2R1 w - - 2 2\n"},
+        {"xboard\nvariant fischerandom\nnew\nsetboard " + CASTLE_MATE + "\nfen\n",
+            features + "4rkr1/4p1p1/8/8/2B5/8/6PP/6KR w - - 0 1\n"},
+        {"xboard\nvariant fischerandom\nvariant normal\nsetboard " + CASTLE_MATE + "\nfen\n",
+            features + "4rkr1/4p1p1/8/8/2B5/8/6PP/6KR w - - 0 1\n"},
+        {"xboard\nvariant crazyhouse\n", features + "Error (variant not supported): crazyhouse\n"},
+    });
+}
+
+// At the console: a start position by its number, castling in SAN.
+TEST(Console, Chess960StartPosition)
+{
+    RunCases({
+        {"chess960 0\nfen\nchess960 960\nchess960\n",
+            "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1\nusage: chess960 <0-959>\nusage: chess960 "
+            "<0-959>\n"},
+        {"chess960 518\nforce\ne4\ne5\nNf3\nNc6\nBc4\nNf6\nO-O\nfen\n", AFTER_ITALIAN_CASTLE},
+    });
+}
+
 }  // namespace

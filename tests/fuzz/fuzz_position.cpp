@@ -85,18 +85,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     std::string text(reinterpret_cast<const char*>(data), size < 4095 ? size : 4095);
     text = text.c_str();  // the engine reads text up to its first NUL
-    if (!pos.SetFEN(text.c_str()))
-        return 0;
-    Explore(2);
-    // The mirror image of anything accepted is as safe, and mirroring twice gives the board back.
-    char before[128], after[128];
-    pos.FEN(before);
-    Mirror(pos);
-    Explore(1);
-    Mirror(pos);
-    if (std::strcmp(before, pos.FEN(after)) != 0)
-        __builtin_trap();
-    TextToMove(text.c_str(), pos);
-    TextToMove("O-O-O", pos);
+    // Read as standard chess and as Chess960, whose castling field means other rooks.
+    for (bool chess960 : {false, true}) {
+        if (!pos.SetFEN(text.c_str(), chess960))
+            return 0;
+        Explore(2);
+        // The mirror image of anything accepted is as safe, and mirroring twice gives the board back.
+        char before[128], after[128];
+        pos.FEN(before);
+        Mirror(pos);
+        Explore(1);
+        Mirror(pos);
+        if (std::strcmp(before, pos.FEN(after)) != 0)
+            __builtin_trap();
+        // What FEN writes reads back to the same position.
+        const uint64_t key = pos.BookKey();
+        pos.SetFEN(before, chess960);
+        if (pos.BookKey() != key)
+            __builtin_trap();
+        TextToMove(text.c_str(), pos);
+        for (const char* castle : {"O-O", "O-O-O", "0-0", "0-0-0"})
+            TextToMove(castle, pos);
+    }
     return 0;
 }

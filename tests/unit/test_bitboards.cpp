@@ -18,8 +18,8 @@ TEST(BitScan, HighestSquareFirst)
     EXPECT_EQ(order, (std::vector<int>{H2, G2, F2, E2, D2, C2, B2, A2}));
 }
 
-// The bit-scan instruction must agree with the portable folded multiply; the parallel-add count with
-// the compiler's own.
+// The bit-scan instruction must agree with the portable folded multiply; both parallel-add counts (and
+// the count instruction, where the build has it) with the compiler's own.
 TEST(BitScan, InstructionAgreesWithPortableCode)
 {
     EnsureChessTables();
@@ -35,9 +35,14 @@ TEST(BitScan, InstructionAgreesWithPortableCode)
             continue;
         ASSERT_EQ(BitScan(b), BitScanPortable(b)) << std::hex << b;
         ASSERT_EQ(CountBits(b), __builtin_popcountll(b)) << std::hex << b;
+        ASSERT_EQ(CountBitsPortable(b), __builtin_popcountll(b)) << std::hex << b;
+        ASSERT_EQ(CountBits64(b), __builtin_popcountll(b)) << std::hex << b;
     }
-    EXPECT_EQ(CountBits(0), 0);
-    EXPECT_EQ(CountBits(~0ULL), 64);
+    for (Bitboard b : {0ULL, ~0ULL, 0x8000000000000001ULL}) {
+        EXPECT_EQ(CountBits(b), __builtin_popcountll(b));
+        EXPECT_EQ(CountBitsPortable(b), __builtin_popcountll(b));
+        EXPECT_EQ(CountBits64(b), __builtin_popcountll(b));
+    }
 }
 
 TEST(Tables, Geometry)

@@ -26,8 +26,7 @@ struct HashTables : ::testing::Test {
     void TearDown() override
     {
         uciMode = 0;
-        std::free(transTable.entries);
-        std::free(pawnTable.entries);
+        FreeHash(transTable, pawnTable);
     }
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "chess_fixture.h"
 #include "tools/perft.h"
 
@@ -139,6 +141,21 @@ TEST(Perft, KnownTotals) { CheckPerft(3000000, false); }
 
 TEST(SlowPerft, DeepTotals) { CheckPerft(3000000, true); }
 
+// Counts are kept by position and depth: positions that differ only in castling rights or in the
+// en-passant square have counts of their own, asked for in turn.
+TEST(Perft, TableKeepsRightsAndEnPassantApart)
+{
+    const PerftCase cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {0, 0, 13744, 314346}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", {0, 0, 11522, 261282}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", {0, 0, 25743, 750449}},
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3", {0, 0, 24743, 721357}},
+    };
+    for (int depth : {3, 4})
+        for (const PerftCase& c : cases)
+            EXPECT_EQ(CountLeaves(FreshPosition(c.fen), depth), c.counts[depth - 1]) << c.fen << " depth " << depth;
+}
+
 // Mate and stalemate have no moves; a depth-0 count is the position itself.
 TEST(Perft, NoMoves)
 {
@@ -148,3 +165,80 @@ TEST(Perft, NoMoves)
 }
 
 }  // namespace
+
+namespace {
+
+// The Chess960 castling moves of a position set up for Chess960, and the FEN after each.
+std::string Castles960(const char* fen)
+{
+    EnsureChessTables();
+    static Position pos;
+    pos.SetFEN(fen, true);
+    MoveList list;
+    GenAllMoves(pos, list);
+    std::string text;
+    char buf[8];
+    for (int i = 0; i < list.Size(); i++) {
+        const Move m = list.Move(i);
+        if (!IsCastle960(m))
+            continue;
+        pos.MakeMove(m);
+        text += std::string(text.empty() ? "" : ", ") + MoveToText(m, buf) + " " + FenOf(pos);
+        pos.UnmakeMove();
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(MoveGen, Chess960Castling)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* castles;
+    } cases[] = {
+        {"king and rook swap places", "4k3/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1 4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},
+        {"king already on its target", "4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1 4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"rook on the king's target", "4k3/8/8/8/8/8/8/4K1R1 w G - 0 1", "e1g1 4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"both wings, Black", "1r2k1r1/8/8/8/8/8/8/4K3 b bg - 0 1",
+         "e8g8 1r3rk1/8/8/8/8/8/8/4K3 w - - 1 2, e8b8 2kr2r1/8/8/8/8/8/8/4K3 w - - 1 2"},
+        {"a square the king crosses is attacked", "k3r3/8/8/8/8/8/8/1K5R w H - 0 1", ""},
+        {"the same without the attacker", "k7/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1 k7/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        // The rook screens its king's target from the rook behind it.
+        {"attacked once the rook has left", "4k3/8/8/8/8/8/8/rRK5 w B - 0 1", ""},
+        {"the rook's target taken", "4k3/8/8/8/8/8/8/RK1N4 w A - 0 1", ""},
+        {"a piece on the rook's path only", "4k3/8/8/8/8/8/8/RN4K1 w A - 0 1", ""},
+        // The rook's own square may be attacked.
+        {"the rook attacked", "1r2kr2/8/8/8/8/8/8/1R2K3 w B - 0 1", "e1b1 1r2kr2/8/8/8/8/8/8/2KR4 b - - 1 1"},
+        {"no castling out of check", "4k3/8/8/8/8/8/8/r5KR w H - 0 1", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Castles960(c.fen), c.castles) << c.name;
+}
+
+// Every start position to depth 4 and positions from random games, as Debian's stockfish counts them
+// (tests/clients/chess960_perft.sh makes the file); the builds with assertions take every tenth.
+TEST(Perft, Chess960AgainstStockfish)
+{
+    EnsureChessTables();
+    std::ifstream in(std::string(QUELM_TEST_DATA) + "/chess960/perft.txt");
+    std::string line;
+    static Position pos;
+    int n = 0, checked = 0;
+    while (std::getline(in, line)) {
+#ifdef QUELM_ASSERTS
+        if (n++ % 10 != 0)
+            continue;
+#else
+        n++;
+#endif
+        const size_t a = line.find(';'), b = line.find(';', a + 1);
+        ASSERT_NE(b, std::string::npos) << line;
+        pos.SetFEN(line.substr(0, a).c_str(), true);
+        EXPECT_EQ(CountLeaves(pos, std::stoi(line.substr(a + 1, b - a - 1))), std::stoull(line.substr(b + 1))) << line;
+        checked++;
+    }
+    EXPECT_EQ(n, 1060);
+    EXPECT_GT(checked, 100);
+}

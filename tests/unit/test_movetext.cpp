@@ -198,3 +198,54 @@ TEST(SuiteMoveText, NearMisses)
 }
 
 }  // namespace
+
+// Chess960 castling is written as the king taking its rook and as O-O or O-O-O; it is read in every
+// form front ends send: those two, with zeros, and as the king's move to its target where no king
+// step of that text exists. Standard castling words in a position set up for Chess960 are the same.
+TEST(MoveText, Chess960Castling)
+{
+    const struct {
+        const char* fen;
+        const char* input;
+        const char* move;
+        const char* san;
+    } cases[] = {
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "O-O", "e1g1", "O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "O-O-O", "e1b1", "O-O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "0-0-0", "e1b1", "O-O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "0-0", "e1g1", "O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w BGbg - 0 1", "e1c1", "e1b1", "O-O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 b BGbg - 0 1", "e8b8", "e8b8", "O-O-O"},
+        {"1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 b BGbg - 0 1", "O-O", "e8g8", "O-O"},
+        // cutechess sends xboard engines castling in SAN, check marks included.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "O-O+", "e1h1", "O-O"},
+        // The king's step to its target is a king move, not castling.
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1c1", "b1c1", "Kc1"},
+        {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", "b1a1", "b1a1", "O-O-O"},
+        // The king already on its target.
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1g1", "g1h1", "O-O"},
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "O-O-O", "0", ""},
+        // The standard start, set up for Chess960.
+        {START_FEN, "0-0", "0", ""},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1h1", "O-O"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", "e1h1", "O-O"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O", "e1a1", "O-O-O"},
+    };
+    EnsureChessTables();
+    static Position pos;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.input);
+        pos.SetFEN(c.fen, true);
+        const Move m = TextToMove(c.input, pos);
+        EXPECT_EQ(Text(m), c.move);
+        if (m != 0) {
+            EXPECT_EQ(San(pos, c.input), c.san);
+            EXPECT_TRUE(TextMatchesMove(c.san, m));
+        }
+    }
+    // Without Chess960 the same texts mean what they always meant.
+    Position& standard = FreshPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(Text(TextToMove("e1g1", standard)), "e1g1");
+    EXPECT_EQ(Text(TextToMove("e1h1", standard)), "0");
+    EXPECT_EQ(Text(TextToMove("0-0", standard)), "0");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "chess_fixture.h"
 
@@ -32,7 +33,7 @@ void ExpectSameState(const Position& a, const Position& b)
 void ExpectConsistent(const Position& pos)
 {
     static Position fresh;
-    fresh.SetFEN(FenOf(pos).c_str());
+    fresh.SetFEN(FenOf(pos).c_str(), pos.m_chess960);
     EXPECT_EQ(0, std::memcmp(pos.m_board, fresh.m_board, sizeof(pos.m_board)));
     EXPECT_EQ(0, std::memcmp(pos.m_bits, fresh.m_bits, sizeof(pos.m_bits)));
     EXPECT_EQ(0, std::memcmp(pos.m_count, fresh.m_count, sizeof(pos.m_count)));
@@ -42,6 +43,8 @@ void ExpectConsistent(const Position& pos)
     EXPECT_EQ(pos.m_material[1], fresh.m_material[1]);
     EXPECT_EQ(pos.m_checkers, fresh.m_checkers) << FenOf(pos);
     EXPECT_EQ(pos.m_king[pos.m_side], fresh.m_king[pos.m_side]);
+    EXPECT_EQ(pos.m_castlings & 0x0F, fresh.m_castlings & 0x0F) << FenOf(pos);
+    EXPECT_EQ(pos.m_castleKey[pos.m_castlings & 0x0F], fresh.m_castleKey[fresh.m_castlings & 0x0F]) << FenOf(pos);
 }
 
 TEST(Keys, DrawnInFixedOrder)
@@ -130,6 +133,116 @@ TEST(SetFEN, FieldsAndLeniencies)
     }
 }
 
+// X-FEN (KQkq for the outermost rook of a wing, a file where another rook stands farther out) and
+// Shredder-FEN (files only) read the same; FEN writes X-FEN, which reads back to the same position.
+TEST(SetFEN, Chess960CastlingFields)
+{
+    const struct {
+        const char* fen;
+        const char* written;
+        int castlings;
+        uint8_t rooks[4];
+    } cases[] = {
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+         "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
+        {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1",
+         "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
+        // Two rooks on one wing: K is the outer one, a file letter the inner one.
+        {"k7/8/8/8/8/8/8/2K2R1R w K - 0 1", "k7/8/8/8/8/8/8/2K2R1R w K - 0 1", 1, {H1, A1, H8, A8}},
+        {"k7/8/8/8/8/8/8/2K2R1R w F - 0 1", "k7/8/8/8/8/8/8/2K2R1R w F - 0 1", 1, {F1, A1, H8, A8}},
+        {"rr2k3/8/8/8/8/8/8/4K3 w b - 0 1", "rr2k3/8/8/8/8/8/8/4K3 w b - 0 1", 8, {H1, A1, H8, B8}},
+        {"rr2k3/8/8/8/8/8/8/4K3 w q - 0 1", "rr2k3/8/8/8/8/8/8/4K3 w q - 0 1", 8, {H1, A1, H8, A8}},
+        // No rook there, a rook of the other colour, the king's own file, the king off its first
+        // rank: the right is dropped.
+        {"4k3/8/8/8/8/8/8/1K1r3R w KQCB - 0 1", "4k3/8/8/8/8/8/8/1K1r3R w K - 0 1", 1, {H1, A1, H8, A8}},
+        {"4k3/8/8/8/8/8/R7/4K2R w KQE - 0 1", "4k3/8/8/8/8/8/R7/4K2R w K - 0 1", 1, {H1, A1, H8, A8}},
+        {"r6r/4k3/8/8/8/8/8/4K3 w kqah - 0 1", "r6r/4k3/8/8/8/8/8/4K3 w - - 0 1", 0, {H1, A1, H8, A8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EnsureChessTables();
+        static Position pos, again;
+        pos.SetFEN(c.fen, true);
+        EXPECT_EQ(FenOf(pos), c.written);
+        EXPECT_EQ(pos.m_castlings, c.castlings);
+        for (int i = 0; i < 4; i++) {
+            if (c.castlings & (1 << i)) {
+                EXPECT_EQ(pos.m_castleRook[i], c.rooks[i]) << i;
+            }
+        }
+        again.SetFEN(FenOf(pos).c_str(), true);
+        EXPECT_EQ(again.BookKey(), pos.BookKey());
+        EXPECT_EQ(0, std::memcmp(again.m_castleRook, pos.m_castleRook, sizeof pos.m_castleRook));
+    }
+}
+
+// Rights with rooks on the corners keep today's keys; another rook file makes another key.
+TEST(Keys, Chess960CastlingByRookFile)
+{
+    EnsureChessTables();
+    static Position standard, chess960;
+    standard.SetFEN(START_FEN);
+    chess960.SetFEN(START_FEN, true);
+    EXPECT_EQ(chess960.BookKey(), standard.BookKey());
+    EXPECT_EQ(chess960.PawnHash(), standard.PawnHash());
+    static Position outer, inner;
+    outer.SetFEN("k7/8/8/8/8/8/8/2K2R1R w K - 0 1", true);
+    inner.SetFEN("k7/8/8/8/8/8/8/2K2R1R w F - 0 1", true);
+    EXPECT_EQ(outer.Hash(), inner.Hash());
+    EXPECT_NE(outer.BookKey(), inner.BookKey());
+    standard.SetFEN("k7/8/8/8/8/8/8/2K2R1R w K - 0 1");
+    EXPECT_EQ(outer.BookKey(), standard.BookKey() ^ CASTLE_WHITE_SHORT);
+}
+
+// A right goes when its king or its own rook moves, or the rook is taken; another rook of the wing
+// moving keeps it, and X-FEN then names the rook left by the wing's letter.
+TEST(MakeMove, Chess960RightsLost)
+{
+    const struct {
+        const char* fen;
+        const char* move;
+        const char* after;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/1R2K1R1 w BG - 0 1", "e1f1", "4k3/8/8/8/8/8/8/1R3KR1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/1R2K1R1 w BG - 0 1", "g1g2", "4k3/8/8/8/8/8/6R1/1R2K3 b Q - 1 1"},
+        {"4k1r1/8/8/8/8/8/8/1R2K1R1 b BG - 0 1", "g8g1", "4k3/8/8/8/8/8/8/1R2K1r1 w Q - 0 2"},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K3 w Bbg - 0 1", "b1b8", "1R2k1r1/8/8/8/8/8/8/4K3 b k - 0 1"},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", "h1h2", "4k3/8/8/8/8/8/7R/2K2R2 b K - 1 1"},
+        {"4k3/8/8/8/8/8/8/2K2R1R w F - 0 1", "f1f2", "4k3/8/8/8/8/8/5R2/2K4R b - - 1 1"},
+    };
+    EnsureChessTables();
+    static Position pos;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        pos.SetFEN(c.fen, true);
+        const std::string before = FenOf(pos);
+        ASSERT_TRUE(PlayMoves(pos, {c.move}));
+        EXPECT_EQ(FenOf(pos), c.after);
+        ExpectConsistent(pos);
+        pos.UnmakeMove();
+        EXPECT_EQ(FenOf(pos), before);
+    }
+}
+
+// The standard numbering: 518 is the usual start, 0 and 959 the ends; every number gives another
+// set-up with the bishops on both colours and the king between the rooks.
+TEST(Position, Chess960StartPositions)
+{
+    char fen[128];
+    EXPECT_STREQ(Chess960StartFen(518, fen), START_FEN);
+    EXPECT_STREQ(Chess960StartFen(0, fen), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1");
+    EXPECT_STREQ(Chess960StartFen(959, fen), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1");
+    std::set<std::string> seen;
+    for (int n = 0; n < 960; n++) {
+        const std::string rank = std::string(Chess960StartFen(n, fen)).substr(35, 8);
+        seen.insert(rank);
+        const size_t b1 = rank.find('B'), b2 = rank.rfind('B'), k = rank.find('K');
+        EXPECT_EQ((b1 + b2) % 2, 1u) << n;
+        EXPECT_TRUE(rank.find('R') < k && rank.rfind('R') > k) << n;
+    }
+    EXPECT_EQ(seen.size(), 960u);
+}
+
 TEST(SetFEN, EmptyBoardAndShortText)
 {
     Position& pos = FreshPosition("8/8/8/8/8/8/8/8 b - - 0 1");
@@ -157,6 +270,39 @@ TEST(SetFEN, CheckersAndMaterial)
     EXPECT_EQ(pos.m_material[BLACK], 405);
     EXPECT_EQ(pos.m_count[BBISHOP], 1);
     EXPECT_EQ(pos.m_king[BLACK], E8);
+}
+
+// Attackers against a walk along the rays, with occupancies that leave pieces out, as the exchange
+// evaluation has them: a slider counts when nothing of the occupancy stands between, itself in it or not.
+TEST(Attackers, AgreeWithRayWalk)
+{
+    EnsureChessTables();
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "1k1r3q/1ppn3p/p4b2/4p3/8/P2N2P1/1PP1R1BP/2K1Q3 w - - 0 1",
+        "Q5nr/2rk1ppp/2n1p3/1B1pPbNN/2pP3q/2P4P/PP3PP1/R4RK1 w - - 1 19",
+    };
+    SetRandomSeed(11);
+    for (const char* fen : fens) {
+        Position& pos = FreshPosition(fen);
+        for (int trial = 0; trial < 50; trial++) {
+            const Bitboard occ = pos.Occupied() & (Bitboard(Rand64()) | Bitboard(Rand64()));
+            for (int s = 0; s < 64; s++)
+                for (int a : {WHITE, BLACK}) {
+                    Bitboard expected = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) |
+                        (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) | (KingAttacks[s] & pos.m_bits[KING | a]);
+                    for (int t = 0; t < 64; t++) {
+                        const int code = pos.m_board[t];
+                        const bool diagonal = (Direction[s][t] & 1) != 0, straight = Direction[s][t] < 8 && !diagonal;
+                        if (code == (QUEEN | a) || (diagonal && code == (BISHOP | a)) ||
+                            (straight && code == (ROOK | a)))
+                            if (Direction[s][t] < 8 && !(Between[s][t] & occ))
+                                expected |= SquareMask[t];
+                    }
+                    ASSERT_EQ(Attackers(pos, s, a, occ), expected) << fen << " square " << s << " colour " << a;
+                }
+        }
+    }
 }
 
 TEST(MakeMove, RestoresEveryField)
@@ -267,8 +413,13 @@ TEST(MakeMove, RandomGamesStayConsistent)
     EnsureChessTables();
     static Position pos, start;
     SetRandomSeed(7);
-    for (int game = 0; game < 60; game++) {
-        pos.SetInitial();
+    char fen[128];
+    for (int game = 0; game < 120; game++) {
+        // Then Chess960 games, whose FEN names rooks off the corners by their files.
+        if (game < 60)
+            pos.SetInitial();
+        else
+            pos.SetFEN(Chess960StartFen(int(Rand32() % 960), fen), true);
         start = pos;
         int plies = 0;
         for (; plies < 200; plies++) {

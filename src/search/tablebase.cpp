@@ -1,0 +1,213 @@
+// Syzygy probing through Debian's libfathom.
+#include "search/tablebase.h"
+
+#include <tbprobe.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "chess/movegen.h"
+#include "io/output.h"
+
+namespace {
+
+// A line of the engine's own: "info string" under UCI, plain otherwise.
+void Report(const std::string& text) { OutF("%s%s\n", uciMode ? "info string " : "", text.c_str()); }
+
+// The library numbers squares from a1 = 0 by rank, this engine from a8 = 0, and a bit's square is
+// 63 minus its index here: the two sets differ by a mirror of each rank's eight bits.
+uint64_t ToLibrary(Bitboard b)
+{
+    b = ((b >> 1) & 0x5555555555555555ull) | ((b & 0x5555555555555555ull) << 1);
+    b = ((b >> 2) & 0x3333333333333333ull) | ((b & 0x3333333333333333ull) << 2);
+    return ((b >> 4) & 0x0f0f0f0f0f0f0f0full) | ((b & 0x0f0f0f0f0f0f0f0full) << 4);
+}
+
+int ToLibrarySquare(int s) { return s ^ 56; }
+
+// The position as the library takes it.
+struct Board {
+    uint64_t white, black, kings, queens, rooks, bishops, knights, pawns;
+    unsigned ep;
+    bool whiteToMove;
+
+    explicit Board(const Position& pos)
+        : white(ToLibrary(pos.m_bitsAll[WHITE]))
+        , black(ToLibrary(pos.m_bitsAll[BLACK]))
+        , kings(ToLibrary(pos.m_bits[WKING] | pos.m_bits[BKING]))
+        , queens(ToLibrary(pos.m_bits[WQUEEN] | pos.m_bits[BQUEEN]))
+        , rooks(ToLibrary(pos.m_bits[WROOK] | pos.m_bits[BROOK]))
+        , bishops(ToLibrary(pos.m_bits[WBISHOP] | pos.m_bits[BBISHOP]))
+        , knights(ToLibrary(pos.m_bits[WKNIGHT] | pos.m_bits[BKNIGHT]))
+        , pawns(ToLibrary(pos.m_bits[WPAWN] | pos.m_bits[BPAWN]))
+        , ep(pos.m_ep == NF ? 0 : unsigned(ToLibrarySquare(pos.m_ep)))
+        , whiteToMove(pos.m_side == WHITE)
+    {
+    }
+};
+
+// The library's promotion code of a move.
+unsigned PromotionCode(Move m)
+{
+    switch (Type(MovePromotion(m))) {
+    case QUEEN: return TB_PROMOTES_QUEEN;
+    case ROOK: return TB_PROMOTES_ROOK;
+    case BISHOP: return TB_PROMOTES_BISHOP;
+    case KNIGHT: return TB_PROMOTES_KNIGHT;
+    default: return TB_PROMOTES_NONE;
+    }
+}
+
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = ';';
+#else
+constexpr char PATH_SEPARATOR = ':';
+#endif
+
+// Names the folders that do not exist and the table files the library will pass over: it takes a
+// file only when its size is 16 more than a multiple of 64. Returns the number of complete
+// win/draw/loss files.
+int CheckFolders(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    int tables = 0;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(PATH_SEPARATOR, start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        std::error_code error;
+        // Not "not found": xboard takes those words from a starting engine for a failed start.
+        if (!fs::is_directory(folder, error)) {
+            Report("Syzygy folder does not exist: " + folder);
+            continue;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".rtbw" && extension != ".rtbz")
+                continue;
+            const uintmax_t size = entry.file_size(error);
+            if (error || (size & 63) != 16)
+                Report("Syzygy table incomplete, not used: " + entry.path().string());
+            else if (extension == ".rtbw")
+                tables++;
+        }
+    }
+    return tables;
+}
+
+}  // namespace
+
+bool TablebasesAvailable() { return true; }
+
+void SetTablebasePath(Tablebases& tables, const std::string& path)
+{
+    tables.path = path;
+    tables.largest = 0;
+    // The library is never freed: after its tb_free a later tb_init crashes, and an empty path keeps
+    // the freed tables. Probing simply stops; the next path replaces the tables.
+    if (path.empty()) {
+        Report("Syzygy path empty: no tablebases");
+        return;
+    }
+    const int count = CheckFolders(path);
+    // The library names incomplete files itself, on both standard streams and in UCI words whatever
+    // the protocol; they were named above, so its own lines go nowhere.
+    FILE* sink = fopen("/dev/null", "w");
+    FILE* const out = stdout;
+    FILE* const err = stderr;
+    if (sink != nullptr) {
+        stdout = sink;
+        stderr = sink;
+    }
+    const bool loaded = tb_init(path.c_str());
+    if (sink != nullptr) {
+        stdout = out;
+        stderr = err;
+        fclose(sink);
+    }
+    if (!loaded) {
+        Report("Syzygy tablebases could not be loaded from " + path);
+        return;
+    }
+    tables.largest = int(TB_LARGEST);
+    if (tables.largest == 0) {
+        Report("No Syzygy tablebases found in " + path);
+        return;
+    }
+    OutF("%sSyzygy tablebases: %d tables, up to %d pieces\n", uciMode ? "info string " : "", count, tables.largest);
+}
+
+bool ProbeWdl(const Position& pos, int& wdl)
+{
+    const Board b(pos);
+    const unsigned result = tb_probe_wdl(
+        b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, 0, 0, b.ep, b.whiteToMove);
+    if (result == TB_RESULT_FAILED)
+        return false;
+    wdl = int(result) - TB_DRAW;
+    return true;
+}
+
+void RankRootMoves(const Position& pos, bool repeated, RootTablebase& result)
+{
+    result.active = false;
+    result.byDistance = false;
+    result.count = 0;
+    const Board b(pos);
+    const unsigned fifty = unsigned(pos.m_fifty);
+    // Some 100 kB: kept out of the stack, which is safe as only one thread ranks at a time.
+    static TbRootMoves ranked;
+    result.byDistance = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                            fifty, 0, b.ep, b.whiteToMove, repeated, true, &ranked) != 0;
+    // Without the distance tables the win/draw/loss ones still keep the result.
+    if (!result.byDistance &&
+        tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, fifty, 0, b.ep,
+            b.whiteToMove, true, &ranked) == 0)
+        return;
+    if (ranked.size == 0)
+        return;
+
+    int bestRank = ranked.moves[0].tbRank, bestScore = ranked.moves[0].tbScore;
+    for (unsigned i = 1; i < ranked.size; i++)
+        if (ranked.moves[i].tbRank > bestRank) {
+            bestRank = ranked.moves[i].tbRank;
+            bestScore = ranked.moves[i].tbScore;
+        }
+    MoveList legal;
+    GenAllMoves(pos, legal);
+    for (unsigned i = 0; i < ranked.size; i++) {
+        const TbRootMove& r = ranked.moves[i];
+        if (r.tbRank != bestRank)
+            continue;
+        for (int k = 0; k < legal.count; k++) {
+            const Move m = legal.Move(k);
+            if (unsigned(ToLibrarySquare(MoveFrom(m))) == TB_MOVE_FROM(r.move) &&
+                unsigned(ToLibrarySquare(MoveTo(m))) == TB_MOVE_TO(r.move) &&
+                PromotionCode(m) == TB_MOVE_PROMOTES(r.move))
+                result.moves[result.count++] = m;
+        }
+    }
+    if (result.count == 0)
+        return;
+    result.active = true;
+
+    // The library scores a win inside the fifty-move rule at its mate value less its longest mate;
+    // anything closer to 0 is a draw under the rule.
+    constexpr int LIBRARY_WIN = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
+    int distance = 0;
+    if (result.byDistance) {
+        const unsigned root = tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+            fifty, 0, b.ep, b.whiteToMove, nullptr);
+        if (root != TB_RESULT_FAILED)
+            distance = int(TB_GET_DTZ(root));
+    }
+    result.score = bestScore >= LIBRARY_WIN ? TB_WIN_SCORE - distance
+        : bestScore <= -LIBRARY_WIN         ? distance - TB_WIN_SCORE
+                                            : 0;
+}
