@@ -160,6 +160,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
                 worker.limits.nodeLimit = strength.nodes;
             worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
             rules.keepRootMoves = true;
+            rules.alone = true;
             if (uciMode && !ponder.active)
                 OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
                     std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,

@@ -85,6 +85,9 @@ struct DeepeningRules {
     // The root moves of every iteration that ends inside its window are copied to finishedRoot:
     // what a playing level chooses from when a limit cuts the next iteration short.
     bool keepRootMoves = false;
+    // The first thread searches alone, whatever the threads: a playing level's strength is its
+    // count of nodes.
+    bool alone = false;
 };
 
 // Whether neither side has material enough to mate.

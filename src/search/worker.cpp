@@ -94,7 +94,7 @@ bool SearchWorker::HoldUntilStop()
 
 void SearchWorker::Deepen(const DeepeningRules& rules)
 {
-    if (helpers == nullptr) {
+    if (helpers == nullptr || rules.alone) {
         Iterate(rules);
         return;
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,28 +129,37 @@ TEST(PlayingLevel, LimitedSearchStillMates)
         << out;
 }
 
-// Every level plays legal moves and stops near its node count, whatever the clock allows.
+// Every level plays legal moves and stops near its node count, whatever the clock allows; on four
+// threads it searches alone, line for line as on one.
 TEST(PlayingLevel, StopsAtItsNodes)
 {
     for (int elo : {800, 1400, 1850}) {
         SCOPED_TRACE(elo);
-        Session engine;
-        engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " + std::to_string(elo) +
-            "\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1\n"
-            "go wtime 600000 btime 600000\n");
-        ASSERT_TRUE(engine.WaitFor("bestmove", 30000));
-        engine.Send("quit\n");
-        ExpectCleanExit(engine.Wait());
-        const std::string out = engine.Output();
-        const std::vector<std::string> info = LinesStarting(out, "info string UCI_Elo");
-        ASSERT_EQ(info.size(), 1u) << out;
-        const long long limit = std::stoll(info[0].substr(info[0].find(": ") + 2));
-        long long most = 0;
-        for (const std::string& line : LinesStarting(out, "info multipv"))
-            most = std::max(most, std::stoll(line.substr(line.find(" nodes ") + 7)));
-        EXPECT_GT(most, 0);
-        EXPECT_LT(most, limit + 2048) << out;
-        EXPECT_EQ(LinesStarting(out, "bestmove").size(), 1u) << out;
+        std::vector<std::string> lines[2];
+        for (int four = 0; four < 2; four++) {
+            Session engine;
+            engine.Send(std::string(four != 0 ? "setoption name Threads value 4\n" : "") +
+                "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " + std::to_string(elo) +
+                "\nposition startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1\n"
+                "go wtime 600000 btime 600000\n");
+            ASSERT_TRUE(engine.WaitFor("bestmove", 30000));
+            engine.Send("quit\n");
+            ExpectCleanExit(engine.Wait());
+            const std::string out = engine.Output();
+            const std::vector<std::string> info = LinesStarting(out, "info string UCI_Elo");
+            ASSERT_EQ(info.size(), 1u) << out;
+            const long long limit = std::stoll(info[0].substr(info[0].find(": ") + 2));
+            long long most = 0;
+            for (const std::string& line : LinesStarting(out, "info multipv")) {
+                most = std::max(most, std::stoll(line.substr(line.find(" nodes ") + 7)));
+                // Without the time and the rate.
+                lines[four].push_back(std::regex_replace(line, std::regex(" (time|nps) [0-9]+"), ""));
+            }
+            EXPECT_GT(most, 0);
+            EXPECT_LT(most, limit + 2048) << out;
+            EXPECT_EQ(LinesStarting(out, "bestmove").size(), 1u) << out;
+        }
+        EXPECT_EQ(lines[0], lines[1]);
     }
 }
 
