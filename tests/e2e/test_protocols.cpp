@@ -100,9 +100,10 @@ TEST(Xboard, ThinkingFollowsPostAndTheProtocolVersion)
             EXPECT_NE(out.find("\nmove "), std::string::npos) << out;
         }
     }
-    // The console has it on.
-    EXPECT_EQ(ThinkingLines(ReplyOnConsole("sd 3\ngo\n")).size(), 3u);
 }
+
+// The console has the thinking on from the start.
+TEST(Xboard, ThinkingOnAConsole) { EXPECT_EQ(ThinkingLines(ReplyOnConsole("sd 3\ngo\n")).size(), 3u); }
 
 // From version 2 on, a mate in N moves is 100000 + N in the score column and being mated -100000 - N,
 // and the line ends in the mate sign; before it, the score in plies and the mate comment stay.
