@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "book_files.h"
 #include "book/book.h"
 #include "book/import.h"
 #include "book/probe.h"
@@ -25,22 +26,6 @@ using Entries = std::map<uint64_t, int32_t>;
 namespace fs = std::filesystem;
 
 const std::string ECO_PGN = "/usr/share/pgn-extract/eco.pgn";
-
-std::string Data(const std::string& name) { return std::string(QUELM_TEST_DATA) + "/book/" + name; }
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // A directory for the files of one test, removed with its contents.
 struct TempDir {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "book_files.h"
 #include "book/polyglot.h"
 #include "capture.h"
 #include "chess_fixture.h"
@@ -17,22 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Data(const std::string& name) { return std::string(QUELM_TEST_DATA) + "/book/" + name; }
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // A file name of this test's own in the temporary folder, removed afterwards.
 struct TempFile {
