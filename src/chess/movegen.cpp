@@ -94,8 +94,22 @@ constexpr Bitboard RANK_8 = 0xff00000000000000ULL, RANK_7 = 0x00ff000000000000UL
 constexpr Bitboard RANK_2 = 0x000000000000ff00ULL, RANK_1 = 0x00000000000000ffULL;
 constexpr Bitboard NOT_FILE_A = 0x7f7f7f7f7f7f7f7fULL, NOT_FILE_H = 0xfefefefefefefefeULL;
 
+// Counting sets of squares: a build for any x86-64 processor leaves out the POPCNT instruction, and
+// perft's counting generator then takes it where the processor has it (see CountLegalMoves).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__POPCNT__)
+#define QUELM_POPCNT_AT_RUN_TIME 1
+#endif
+
+template <bool Popcnt>
+static inline int CountSet(Bitboard b)
+{
+    if (Popcnt)
+        return __builtin_popcountll(b);
+    return CountBits(b);
+}
+
 // The number of moves of unpinned pawns, as the pawn-by-pawn generation below produces them.
-template <GenKind Kind>
+template <GenKind Kind, bool Popcnt>
 static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enemy, Bitboard T)
 {
     const Bitboard empty = ~occ;
@@ -116,17 +130,19 @@ static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enem
     push &= T;
     capturesA &= enemy & T;
     capturesB &= enemy & T;
-    int n = 4 * (CountBits(push & last) + CountBits(capturesA & last) + CountBits(capturesB & last)) +
-            CountBits(capturesA & ~last) + CountBits(capturesB & ~last);
+    int n = 4 * (CountSet<Popcnt>(push & last) + CountSet<Popcnt>(capturesA & last) +
+                 CountSet<Popcnt>(capturesB & last)) +
+            CountSet<Popcnt>(capturesA & ~last) + CountSet<Popcnt>(capturesB & ~last);
     if (Kind != GEN_CAPTURES)
-        n += CountBits(push & ~last) + CountBits(twice & T);
+        n += CountSet<Popcnt>(push & ~last) + CountSet<Popcnt>(twice & T);
     return n;
 }
 
 // The generation order: pawns, en passant, knights, bishops, rooks, queens, king, castling;
 // pieces of one kind and the targets of one piece from the highest square down.
-// CountOnly counts the moves the list would receive without writing them (perft's last ply).
-template <GenKind Kind, bool CountOnly>
+// CountOnly counts the moves the list would receive without writing them (perft's last ply), with
+// Popcnt by the processor's instruction.
+template <GenKind Kind, bool CountOnly, bool Popcnt = false>
 static int Generate(const Position& pos, MoveList* list)
 {
     const int u = pos.m_side, e = u ^ 1, k = pos.m_king[u];
@@ -144,7 +160,7 @@ static int Generate(const Position& pos, MoveList* list)
     // The moves of one piece to each target square, highest square first.
     auto addAll = [&](int from, Bitboard targets, int piece) {
         if (CountOnly) {
-            n += CountBits(targets);
+            n += CountSet<Popcnt>(targets);
             return;
         }
         while (targets) {
@@ -182,7 +198,7 @@ static int Generate(const Position& pos, MoveList* list)
         Bitboard pawns = pos.m_bits[pawn];
         if (CountOnly) {
             // Pawns free of pins are counted a whole set at a time; pinned ones one by one below.
-            n += CountFreePawnMoves<Kind>(pawns & ~pinned, u, occ, enemy, T);
+            n += CountFreePawnMoves<Kind, Popcnt>(pawns & ~pinned, u, occ, enemy, T);
             pawns &= pinned;
         }
         while (pawns && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
@@ -307,9 +323,30 @@ void GenAllMoves(const Position& pos, MoveList& list)
         Generate<GEN_ALL, false>(pos, &list);
 }
 
+#if QUELM_POPCNT_AT_RUN_TIME
+// The counting generator built for processors with POPCNT: everything it calls is built into it.
+__attribute__((target("popcnt"), flatten)) static int CountWithPopcnt(const Position& pos)
+{
+    return pos.m_checkers ? Generate<GEN_EVASIONS, true, true>(pos, nullptr) : Generate<GEN_ALL, true, true>(pos, nullptr);
+}
+
+static bool ProcessorHasPopcnt()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt");
+}
+static const bool hasPopcnt = ProcessorHasPopcnt();
+#endif
+
 int CountLegalMoves(const Position& pos)
 {
+#if QUELM_POPCNT_AT_RUN_TIME
+    const int n = hasPopcnt ? CountWithPopcnt(pos)
+                  : pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr)
+                                   : Generate<GEN_ALL, true>(pos, nullptr);
+#else
     const int n = pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
+#endif
     if (n <= ROOM_BEFORE_PIECE)
         return n;
     // Only positions set up by hand get here: count what the guarded generation keeps.

@@ -136,7 +136,9 @@ void Position::PushUndo(Move m)
 
 void Position::SetInitial(bool chess960) { SetFEN(START_FEN, chess960); }
 
-void Position::PutPiece(int s, int code)
+// The pieces' squares, and with Keys their hash keys.
+template <bool Keys>
+inline void Position::Put(int s, int code)
 {
     ASSERT(s <= H1);
     ASSERT(m_board[s] == NOPIECE);
@@ -144,11 +146,14 @@ void Position::PutPiece(int s, int code)
     m_board[s] = uint8_t(code);
     m_bits[code] ^= SquareMask[s];
     m_bitsAll[Colour(code)] ^= SquareMask[s];
-    m_hash ^= ZobristKey[s][code];
-    m_pawnHash ^= ZobristPawnKey[s][code];
+    if (Keys) {
+        m_hash ^= ZobristKey[s][code];
+        m_pawnHash ^= ZobristPawnKey[s][code];
+    }
 }
 
-void Position::RemovePiece(int s)
+template <bool Keys>
+inline void Position::Lift(int s)
 {
     ASSERT(s <= H1);
     int piece = m_board[s];
@@ -156,9 +161,15 @@ void Position::RemovePiece(int s)
     m_board[s] = NOPIECE;
     m_bits[piece] ^= SquareMask[s];
     m_bitsAll[Colour(piece)] ^= SquareMask[s];
-    m_hash ^= ZobristKey[s][piece];
-    m_pawnHash ^= ZobristPawnKey[s][piece];
+    if (Keys) {
+        m_hash ^= ZobristKey[s][piece];
+        m_pawnHash ^= ZobristPawnKey[s][piece];
+    }
 }
+
+void Position::PutPiece(int s, int code) { Put<true>(s, code); }
+
+void Position::RemovePiece(int s) { Lift<true>(s); }
 
 Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
 {
@@ -411,31 +422,36 @@ char* Position::FEN(char* buf) const
 
 // The king goes to the g- or c-file, the rook beside it on the inner side; either may already
 // stand there, or on the other's target.
+template <bool Keys>
 void Position::MakeCastle960(int king, int rook, int u)
 {
     const bool kingSide = rook > king;
     const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
-    RemovePiece(king);
-    RemovePiece(rook);
-    PutPiece(kingTo, KING | u);
-    PutPiece(rookTo, ROOK | u);
+    Lift<Keys>(king);
+    Lift<Keys>(rook);
+    Put<Keys>(kingTo, KING | u);
+    Put<Keys>(rookTo, ROOK | u);
     m_king[u] = uint8_t(kingTo);
     m_castlings |= u == WHITE ? (kingSide ? CASTLED_WHITE_SHORT : CASTLED_WHITE_LONG)
                               : (kingSide ? CASTLED_BLACK_SHORT : CASTLED_BLACK_LONG);
 }
 
-bool Position::MakeMove(Move m)
+// With Full, everything a move changes, saved on the undo stack; without, only what move
+// generation reads (see MakeCountingMove).
+template <bool Full>
+void Position::Make(Move m)
 {
     const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
     const int captured = MoveCaptured(m), promotion = MovePromotion(m);
     const int u = Colour(piece), o = u ^ 1;
     ASSERT(u == m_side);
 
-    PushUndo(m);
-
-    if (captured) {
-        m_material[o] -= PieceValue[captured];
-        m_count[captured]--;
+    if (Full) {
+        PushUndo(m);
+        if (captured) {
+            m_material[o] -= PieceValue[captured];
+            m_count[captured]--;
+        }
     }
 
     bool special = false;  // en passant and castling change a second square
@@ -443,21 +459,23 @@ bool Position::MakeMove(Move m)
     case WPAWN:
     case BPAWN:
         m_fifty = 0;
-        RemovePiece(from);
+        Lift<Full>(from);
         if (to == m_ep) {
-            RemovePiece(piece == WPAWN ? to + 8 : to - 8);
-            PutPiece(to, piece);
+            Lift<Full>(piece == WPAWN ? to + 8 : to - 8);
+            Put<Full>(to, piece);
             special = true;
         } else {
             if (captured)
-                RemovePiece(to);
+                Lift<Full>(to);
             if (promotion) {
-                PutPiece(to, promotion);
-                m_material[u] += PieceValue[promotion] - PieceValue[piece];
-                m_count[promotion]++;
-                m_count[piece]--;
+                Put<Full>(to, promotion);
+                if (Full) {
+                    m_material[u] += PieceValue[promotion] - PieceValue[piece];
+                    m_count[promotion]++;
+                    m_count[piece]--;
+                }
             } else
-                PutPiece(to, piece);
+                Put<Full>(to, piece);
         }
         if (piece == WPAWN)
             m_ep = to == from - 16 ? uint8_t(from - 8) : uint8_t(NF);
@@ -469,42 +487,42 @@ bool Position::MakeMove(Move m)
         m_fifty++;
         m_ep = NF;
         if (IsCastle960(m)) {
-            MakeCastle960(from, to, u);
+            MakeCastle960<Full>(from, to, u);
             special = true;
             break;
         }
-        RemovePiece(from);
+        Lift<Full>(from);
         const int home = piece == WKING ? E1 : E8;
         if (!captured && from == home) {
             if (to == home + 2) {
-                RemovePiece(home + 3);
-                PutPiece(home + 1, ROOK | u);
+                Lift<Full>(home + 3);
+                Put<Full>(home + 1, ROOK | u);
                 m_castlings |= piece == WKING ? CASTLED_WHITE_SHORT : CASTLED_BLACK_SHORT;
                 special = true;
             } else if (to == home - 2) {
-                RemovePiece(home - 4);
-                PutPiece(home - 1, ROOK | u);
+                Lift<Full>(home - 4);
+                Put<Full>(home - 1, ROOK | u);
                 m_castlings |= piece == WKING ? CASTLED_WHITE_LONG : CASTLED_BLACK_LONG;
                 special = true;
             }
         }
         if (captured) {
             m_fifty = 0;
-            RemovePiece(to);
+            Lift<Full>(to);
         }
-        PutPiece(to, piece);
+        Put<Full>(to, piece);
         m_king[u] = uint8_t(to);
         break;
     }
     default:
         m_fifty++;
         m_ep = NF;
-        RemovePiece(from);
+        Lift<Full>(from);
         if (captured) {
             m_fifty = 0;
-            RemovePiece(to);
+            Lift<Full>(to);
         }
-        PutPiece(to, piece);
+        Put<Full>(to, piece);
         break;
     }
 
@@ -538,10 +556,77 @@ bool Position::MakeMove(Move m)
         }
     }
     m_checkers = checkers;
-
-    m_ply++;
     m_side = uint8_t(o);
-    m_hash ^= ZobristSideKey;
+    if (Full) {
+        m_ply++;
+        m_hash ^= ZobristSideKey;
+    }
+}
+
+// The pieces back where they stood before m; with Full also the material and counts.
+template <bool Full>
+void Position::Unmake(Move m)
+{
+    const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
+    const int captured = MoveCaptured(m), promotion = MovePromotion(m);
+    const int u = Colour(piece);
+    m_side = uint8_t(u);
+
+    if (Full) {
+        if (captured) {
+            m_material[u ^ 1] += PieceValue[captured];
+            m_count[captured]++;
+        }
+        if (promotion) {
+            m_material[u] += PieceValue[piece] - PieceValue[promotion];
+            m_count[promotion]--;
+            m_count[piece]++;
+        }
+    }
+
+    if (Type(piece) == KING) {
+        m_king[u] = uint8_t(from);
+        if (IsCastle960(m)) {
+            const int kingTo = (from & 56) + (to > from ? 6 : 2), rookTo = (from & 56) + (to > from ? 5 : 3);
+            Lift<Full>(kingTo);
+            Lift<Full>(rookTo);
+            Put<Full>(from, piece);
+            Put<Full>(to, ROOK | u);
+            return;
+        }
+        const int home = u == WHITE ? E1 : E8;
+        if (from == home && to == home + 2) {
+            Lift<Full>(home + 2);
+            Lift<Full>(home + 1);
+            Put<Full>(home, piece);
+            Put<Full>(home + 3, ROOK | u);
+            return;
+        }
+        if (from == home && to == home - 2) {
+            Lift<Full>(home - 2);
+            Lift<Full>(home - 1);
+            Put<Full>(home, piece);
+            Put<Full>(home - 4, ROOK | u);
+            return;
+        }
+    } else if (Type(piece) == PAWN && to == m_ep) {
+        Lift<Full>(to);
+        Put<Full>(from, piece);
+        if (u == WHITE)
+            Put<Full>(to + 8, BPAWN);
+        else
+            Put<Full>(to - 8, WPAWN);
+        return;
+    }
+    Lift<Full>(to);
+    Put<Full>(from, piece);
+    if (captured)
+        Put<Full>(to, captured);
+}
+
+bool Position::MakeMove(Move m)
+{
+    Make<true>(m);
     return true;
 }
 
@@ -550,67 +635,31 @@ void Position::UnmakeMove()
     if (m_undoCnt == 0)
         return;
     const UndoEntry& e = m_undos[--m_undoCnt];
-    const Move m = e.move;
-    const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
-    const int captured = MoveCaptured(m), promotion = MovePromotion(m);
-    const int u = Colour(piece);
-
     m_checkers = e.checkers;
     m_ep = e.ep;
     m_castlings = e.castlings;
     m_fifty = e.fifty;
     m_ply--;
     m_hash ^= ZobristSideKey;
-    m_side = uint8_t(u);
+    Unmake<true>(e.move);
+}
 
-    if (captured) {
-        m_material[u ^ 1] += PieceValue[captured];
-        m_count[captured]++;
-    }
-    if (promotion) {
-        m_material[u] += PieceValue[piece] - PieceValue[promotion];
-        m_count[promotion]--;
-        m_count[piece]++;
-    }
+void Position::MakeCountingMove(Move m, CountingUndo& undo)
+{
+    undo.checkers = m_checkers;
+    undo.ep = m_ep;
+    undo.castlings = m_castlings;
+    undo.fifty = m_fifty;
+    Make<false>(m);
+}
 
-    if (Type(piece) == KING) {
-        m_king[u] = uint8_t(from);
-        if (IsCastle960(m)) {
-            const int kingTo = (from & 56) + (to > from ? 6 : 2), rookTo = (from & 56) + (to > from ? 5 : 3);
-            RemovePiece(kingTo);
-            RemovePiece(rookTo);
-            PutPiece(from, piece);
-            PutPiece(to, ROOK | u);
-            return;
-        }
-        const int home = u == WHITE ? E1 : E8;
-        if (from == home && to == home + 2) {
-            RemovePiece(home + 2);
-            RemovePiece(home + 1);
-            PutPiece(home, piece);
-            PutPiece(home + 3, ROOK | u);
-            return;
-        }
-        if (from == home && to == home - 2) {
-            RemovePiece(home - 2);
-            RemovePiece(home - 1);
-            PutPiece(home, piece);
-            PutPiece(home - 4, ROOK | u);
-            return;
-        }
-    } else if (Type(piece) == PAWN && to == m_ep) {
-        RemovePiece(to);
-        PutPiece(from, piece);
-        if (u == WHITE)
-            PutPiece(to + 8, BPAWN);
-        else
-            PutPiece(to - 8, WPAWN);
-        return;
-    }
-    RemovePiece(to);
-    PutPiece(from, piece);
-    if (captured)
-        PutPiece(to, captured);
+void Position::UnmakeCountingMove(Move m, const CountingUndo& undo)
+{
+    m_checkers = undo.checkers;
+    m_ep = undo.ep;
+    m_castlings = undo.castlings;
+    m_fifty = undo.fifty;
+    Unmake<false>(m);
 }
 
 void Position::MakeNullMove()

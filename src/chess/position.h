@@ -16,6 +16,14 @@ struct UndoEntry {
     Move move;
 };
 
+// What a counting move changes besides the pieces, kept by its caller.
+struct CountingUndo {
+    Bitboard checkers;
+    uint8_t ep;
+    uint8_t castlings;
+    int32_t fifty;
+};
+
 extern uint64_t ZobristKey[64][14];
 extern uint32_t ZobristPawnKey[64][14];
 extern uint64_t ZobristSideKey;
@@ -74,6 +82,12 @@ public:
 
     bool MakeMove(Move m);
     void UnmakeMove();
+    // A move made only to generate or count the moves after it (perft's last ply but one): the
+    // pieces, side to move, en passant, castling rights, fifty-move count and checkers change; the
+    // keys, material, ply and undo stack do not, so nothing but move generation may read the
+    // position until UnmakeCountingMove(m, undo) puts it back.
+    void MakeCountingMove(Move m, CountingUndo& undo);
+    void UnmakeCountingMove(Move m, const CountingUndo& undo);
     void MakeNullMove();
     void UnmakeNullMove();
     void PutPiece(int s, int code);
@@ -102,6 +116,15 @@ public:
 
 private:
     void ComputeCheckers();
+    template <bool Keys>
+    void Put(int s, int code);
+    template <bool Keys>
+    void Lift(int s);
+    template <bool Full>
+    void Make(Move m);
+    template <bool Full>
+    void Unmake(Move m);
+    template <bool Keys>
     void MakeCastle960(int king, int rook, int u);
     // Writes the castling rights of a Chess960 set-up as X-FEN; returns the end of the text.
     char* CastlingText960(char* p) const;

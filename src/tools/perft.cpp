@@ -62,6 +62,32 @@ uint64_t PerftKey(const Position& pos)
     return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[pos.Ep()];
 }
 
+inline void Prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// The replies to each move of the list, only counted: the moves are made without keys or undo
+// stack, and the making is built into the loop.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+uint64_t CountReplies(Position& pos, const MoveList& list)
+{
+    uint64_t total = 0;
+    CountingUndo undo;
+    for (int i = 0; i < list.Size(); i++) {
+        pos.MakeCountingMove(list.Move(i), undo);
+        total += uint64_t(CountLegalMoves(pos));
+        pos.UnmakeCountingMove(list.Move(i), undo);
+    }
+    return total;
+}
+
 // The table is had once, at the first count, before any counting thread starts; without memory for
 // it, counts go without.
 void EnsurePerftTable()
@@ -99,10 +125,21 @@ uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool
     MoveList& list = lists[depth];
     GenAllMoves(pos, list);
     uint64_t total = 0;
-    for (int i = 0; i < list.Size(); i++) {
-        pos.MakeMove(list.Move(i));
-        total += Count<Abandonable>(pos, depth - 1, lists, abandon);
-        pos.UnmakeMove();
+    if (depth == 2) {
+        total = CountReplies(pos, list);
+    } else {
+        // The children's entries are far apart in memory: all are asked for before the first is read.
+        if (perftTable != nullptr)
+            for (int i = 0; i < list.Size(); i++) {
+                pos.MakeMove(list.Move(i));
+                Prefetch(&perftTable[PerftKey(pos) & (PERFT_ENTRIES - 1)]);
+                pos.UnmakeMove();
+            }
+        for (int i = 0; i < list.Size(); i++) {
+            pos.MakeMove(list.Move(i));
+            total += Count<Abandonable>(pos, depth - 1, lists, abandon);
+            pos.UnmakeMove();
+        }
     }
     // An abandoned count is of no use, and stays out of the table.
     if (entry != nullptr && total < PERFT_COUNT_LIMIT && !(Abandonable && abandon->load(std::memory_order_relaxed))) {
