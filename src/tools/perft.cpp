@@ -59,7 +59,12 @@ uint64_t PerftKey(const Position& pos)
 {
     // The castling key names the rights' rooks, which in Chess960 can differ for the same rights.
     const int rights = pos.Castlings() & 0x0F;
-    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[pos.Ep()];
+    // An en-passant square no pawn can take on changes nothing below: the next move clears it. Such
+    // positions share their counts with the same position without it.
+    int ep = pos.Ep();
+    if (ep != NF && !(PawnAttacks[ep][pos.Side() ^ 1] & pos.Bits(PAWN | pos.Side())))
+        ep = NF;
+    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[ep];
 }
 
 inline void Prefetch(const void* address)
