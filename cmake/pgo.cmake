@@ -30,13 +30,14 @@ ExternalProject_Add(quelm_pgo_build
     EXCLUDE_FROM_ALL ON)
 
 # A new training build throws the old profile away; a Windows program trains under wine.
+file(GLOB pgo_inputs ${PROJECT_SOURCE_DIR}/cmake/pgo-training/*.txt)
 add_custom_command(OUTPUT ${pgo_stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${pgo_data}
     COMMAND ${CMAKE_COMMAND} "-DQUELM=${pgo_binary}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-            -DINPUT=${PROJECT_SOURCE_DIR}/cmake/pgo-training.txt -DLOG=${QUELM_PGO_DIR}/training.log
+            -DINPUTS=${PROJECT_SOURCE_DIR}/cmake/pgo-training -DLOG=${QUELM_PGO_DIR}/training.log
             -P ${PROJECT_SOURCE_DIR}/cmake/pgo-train.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${pgo_stamp}
-    DEPENDS ${pgo_binary} quelm_pgo_build ${PROJECT_SOURCE_DIR}/cmake/pgo-training.txt
+    DEPENDS ${pgo_binary} quelm_pgo_build ${pgo_inputs}
     COMMENT "Training run of the profile-generating engine"
     VERBATIM)
 add_custom_target(quelm_pgo_profile DEPENDS ${pgo_stamp})
