@@ -76,6 +76,19 @@ public:
     {
         return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep) ^ m_castleKey[m_castlings & 0x0F];
     }
+    // The book key after m, to fetch its table slot ahead: exact but after castling and en-passant
+    // captures, whose second square it leaves out.
+    uint64_t KeyAfter(Move m) const
+    {
+        const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
+        const int captured = MoveCaptured(m), promotion = MovePromotion(m);
+        uint64_t h = m_hash ^ ZobristSideKey ^ ZobristKey[from][piece] ^ ZobristKey[to][promotion ? promotion : piece];
+        if (captured)
+            h ^= ZobristKey[to][captured];
+        const int castlings = m_castleMask[from] & m_castlings & m_castleMask[to];
+        const int ep = Type(piece) == PAWN && (to - from == 16 || from - to == 16) ? (from + to) / 2 : NF;
+        return h ^ uint64_t(castlings) ^ uint64_t(ep) ^ m_castleKey[castlings & 0x0F];
+    }
     // Sets the castling rights with their rooks (squares in the order of the right bits) and the
     // tables make and the keys take from them.
     void SetCastling(int rights, const uint8_t rooks[4], bool chess960);

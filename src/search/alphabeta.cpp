@@ -93,8 +93,17 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     int tried = 0;
     int result = alpha;
     bool cutoff = false;
+    // The next move is picked before the current one is searched, and the slots of both children
+    // fetched: the search of one child hides the memory's delay for the next.
+    Move next = n > 0 ? PickNext(list, 0) : 0;
+    if (n > 0)
+        PrefetchHash(transTable, pos.KeyAfter(next));
     for (int i = 0; i < n; i++) {
-        const Move m = PickNext(list, i);
+        const Move m = next;
+        if (i + 1 < n) {
+            next = PickNext(list, i + 1);
+            PrefetchHash(transTable, pos.KeyAfter(next));
+        }
         pos.MakeMove(m);
         tried++;
         const bool givesCheck = pos.m_checkers != 0;

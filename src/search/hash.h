@@ -74,6 +74,17 @@ struct ProbeResult {
 // Looks the position up: hash move and flags from any matching entry, and a cutoff score when the
 // entry is deep enough and its bound settles the window.
 ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta);
+// Asks the memory for the slot of a key ahead of its probe.
+inline void PrefetchHash(const TransTable& table, uint64_t key)
+{
+#if defined(__GNUC__)
+    if (table.entryCount > 0)
+        __builtin_prefetch(&table.entries[key % uint64_t(table.entryCount)]);
+#else
+    (void)table;
+    (void)key;
+#endif
+}
 // Hash move and flags only, as the root takes them.
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
 void StoreHash(
