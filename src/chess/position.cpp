@@ -123,13 +123,28 @@ void Position::ForgetOldestMoves(int keep)
     m_undoCnt = keep;
 }
 
+template <class Saved>
+inline void Position::SaveState(Saved& saved) const
+{
+    saved.castlings = m_castlings;
+    saved.checkers = m_checkers;
+    saved.ep = m_ep;
+    saved.fifty = m_fifty;
+}
+
+template <class Saved>
+inline void Position::RestoreState(const Saved& saved)
+{
+    m_checkers = saved.checkers;
+    m_ep = saved.ep;
+    m_castlings = saved.castlings;
+    m_fifty = saved.fifty;
+}
+
 void Position::PushUndo(Move m)
 {
     UndoEntry& e = m_undos[m_undoCnt++];
-    e.castlings = m_castlings;
-    e.checkers = m_checkers;
-    e.ep = m_ep;
-    e.fifty = m_fifty;
+    SaveState(e);
     e.hash = m_hash;
     e.move = m;
 }
@@ -635,10 +650,7 @@ void Position::UnmakeMove()
     if (m_undoCnt == 0)
         return;
     const UndoEntry& e = m_undos[--m_undoCnt];
-    m_checkers = e.checkers;
-    m_ep = e.ep;
-    m_castlings = e.castlings;
-    m_fifty = e.fifty;
+    RestoreState(e);
     m_ply--;
     m_hash ^= ZobristSideKey;
     Unmake<true>(e.move);
@@ -646,19 +658,13 @@ void Position::UnmakeMove()
 
 void Position::MakeCountingMove(Move m, CountingUndo& undo)
 {
-    undo.checkers = m_checkers;
-    undo.ep = m_ep;
-    undo.castlings = m_castlings;
-    undo.fifty = m_fifty;
+    SaveState(undo);
     Make<false>(m);
 }
 
 void Position::UnmakeCountingMove(Move m, const CountingUndo& undo)
 {
-    m_checkers = undo.checkers;
-    m_ep = undo.ep;
-    m_castlings = undo.castlings;
-    m_fifty = undo.fifty;
+    RestoreState(undo);
     Unmake<false>(m);
 }
 
@@ -676,10 +682,7 @@ void Position::UnmakeNullMove()
     if (m_undoCnt < 1)
         return;
     const UndoEntry& e = m_undos[--m_undoCnt];
-    m_checkers = e.checkers;
-    m_ep = e.ep;
-    m_castlings = e.castlings;
-    m_fifty = e.fifty;
+    RestoreState(e);
     m_side ^= 1;
     m_hash ^= ZobristSideKey;
     m_ply--;

@@ -37,3 +37,13 @@ int64_t PlatformCalendarSeconds();
 // Freed with PlatformFreeLarge and the same size.
 void* PlatformAllocateLarge(size_t bytes);
 void PlatformFreeLarge(void* memory, size_t bytes);
+
+// Asks the memory for the cache line at address ahead of its use; only a hint.
+inline void PlatformPrefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}

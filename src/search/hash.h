@@ -1,6 +1,7 @@
 #pragma once
 #include "chess/types.h"
 #include "eval/pawns.h"
+#include "platform/platform.h"
 
 // Threads read and write entries without a lock, as three 64-bit words each. The check (in the
 // lock's word) is a digest of the other two words, so an entry whose words come from different
@@ -77,13 +78,8 @@ ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, i
 // Asks the memory for the slot of a key ahead of its probe.
 inline void PrefetchHash(const TransTable& table, uint64_t key)
 {
-#if defined(__GNUC__)
     if (table.entryCount > 0)
-        __builtin_prefetch(&table.entries[key % uint64_t(table.entryCount)]);
-#else
-    (void)table;
-    (void)key;
-#endif
+        PlatformPrefetch(&table.entries[key % uint64_t(table.entryCount)]);
 }
 // Hash move and flags only, as the root takes them.
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);

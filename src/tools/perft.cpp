@@ -67,15 +67,6 @@ uint64_t PerftKey(const Position& pos)
     return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[ep];
 }
 
-inline void Prefetch(const void* address)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
-
 // The replies to each move of the list, only counted: the moves are made without keys or undo
 // stack, and the making is built into the loop.
 #if defined(__GNUC__)
@@ -137,7 +128,7 @@ uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool
         if (perftTable != nullptr)
             for (int i = 0; i < list.Size(); i++) {
                 pos.MakeMove(list.Move(i));
-                Prefetch(&perftTable[PerftKey(pos) & (PERFT_ENTRIES - 1)]);
+                PlatformPrefetch(&perftTable[PerftKey(pos) & (PERFT_ENTRIES - 1)]);
                 pos.UnmakeMove();
             }
         for (int i = 0; i < list.Size(); i++) {
