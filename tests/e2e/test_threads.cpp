@@ -168,7 +168,7 @@ TEST(Threads, PonderingOnFourThreads)
         Conversation c;
         c.Send("xboard\nprotover 2\nhard\ncores 4\nnew\nlevel 0 10 0\ntime 60000\notim 60000\nst 1\ngo\n");
         ASSERT_TRUE(c.Expect("move ")) << c.seen;
-        EXPECT_GE(BusyThreads(c.engine.Pid()), 4);
+        EXPECT_GE(BusyThreads(c.engine.Pid()), 4) << c.seen;
         std::string after;
         c.Send("force\nping 3\n");
         ASSERT_TRUE(c.engine.WaitForLine("pong 3", 10000, &after));
