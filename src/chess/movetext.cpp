@@ -100,11 +100,18 @@ static bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// The text names the move's text: as its beginning, or exactly.
+static bool Names(const char* text, const char* moveText, bool exact)
+{
+    return exact ? std::strcmp(text, moveText) == 0 : StartsWith(text, moveText);
+}
+
 // Chess960 castling as front ends also write it: with zeros, or as the king's move to its target
 // (e1g1), which no king move of one step can mean once the passes above have found none.
-static Move OtherCastleText(const char* text, const MoveList& list)
+static Move OtherCastleText(const char* text, const MoveList& list, bool exact)
 {
-    const bool zeros = StartsWith(text, "0-0"), longZeros = StartsWith(text, "0-0-0");
+    const bool longZeros = Names(text, "0-0-0", exact);
+    const bool zeros = longZeros || Names(text, "0-0", exact);
     char buf[8];
     for (int i = 0; i < list.Size(); i++) {
         const Move m = list.Move(i);
@@ -115,13 +122,13 @@ static Move OtherCastleText(const char* text, const MoveList& list)
             return m;
         SquareText(MoveFrom(m), buf);
         SquareText((MoveFrom(m) & 56) + (kingSide ? 6 : 2), buf + 2);
-        if (StartsWith(text, buf))
+        if (Names(text, buf, exact))
             return m;
     }
     return 0;
 }
 
-Move TextToMove(const char* text, const Position& pos)
+static Move ReadMove(const char* text, const Position& pos, bool exact)
 {
     // Only a first word with a digit or the letter O can be a move.
     const char* c = text;
@@ -134,17 +141,44 @@ Move TextToMove(const char* text, const Position& pos)
     GenAllMoves(pos, list);
     char buf[16];
     for (int i = 0; i < list.Size(); i++)
-        if (StartsWith(text, MoveToText(list.Move(i), buf)))
+        if (Names(text, MoveToText(list.Move(i), buf), exact))
             return list.Move(i);
     const bool longCastle = StartsWith(text, "O-O-O");
     for (int i = 0; i < list.Size(); i++) {
         const Move m = list.Move(i);
         if (longCastle && IsShortCastle(m))
             continue;
-        if (StartsWith(text, MoveToSAN(m, list, buf)))
+        if (Names(text, MoveToSAN(m, list, buf), exact))
             return m;
     }
-    return pos.m_chess960 ? OtherCastleText(text, list) : 0;
+    return pos.m_chess960 ? OtherCastleText(text, list, exact) : 0;
+}
+
+Move TextToMove(const char* text, const Position& pos) { return ReadMove(text, pos, false); }
+
+// The length of the text without its PGN marks: an annotation (!, ?, !!, !?, ?!, ??) at the end,
+// before it a check or mate sign.
+static size_t WithoutMarks(const char* text, size_t n)
+{
+    const auto mark = [&](size_t i) { return text[i] == '!' || text[i] == '?'; };
+    if (n >= 2 && mark(n - 1) && mark(n - 2))
+        n -= 2;
+    else if (n >= 1 && mark(n - 1))
+        n--;
+    if (n >= 1 && (text[n - 1] == '+' || text[n - 1] == '#'))
+        n--;
+    return n;
+}
+
+Move ExactTextToMove(const char* text, const Position& pos)
+{
+    const size_t n = WithoutMarks(text, std::strlen(text));
+    char word[16];
+    if (n == 0 || n >= sizeof word || std::memchr(text, ' ', n) != nullptr)
+        return 0;
+    std::memcpy(word, text, n);
+    word[n] = '\0';
+    return ReadMove(word, pos, true);
 }
 
 namespace {
@@ -309,12 +343,21 @@ bool IsCastlingText(const char* w, size_t n)
 
 bool LooksLikeMove(const char* line) { return IsCoordinateText(line, strcspn(line, " ")); }
 
-bool LooksLikeMoveText(const char* text)
+// The length of the first word without the check or mate signs after it.
+static size_t WithoutSigns(const char* text)
 {
     size_t n = strcspn(text, " ");
-    // A check or mate sign may follow any of the shapes.
     while (n > 0 && (text[n - 1] == '+' || text[n - 1] == '#'))
         n--;
+    return n;
+}
+
+bool LooksLikeCastling(const char* line) { return IsCastlingText(line, WithoutSigns(line)); }
+
+bool LooksLikeMoveText(const char* text)
+{
+    // A check or mate sign may follow any of the shapes.
+    const size_t n = WithoutSigns(text);
     const char* w = text;
     if (n < 2)
         return false;

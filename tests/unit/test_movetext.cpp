@@ -31,8 +31,13 @@ TEST(MoveText, SanConformance)
         char buf[16];
         for (int i = 0; i < list.Size(); i++) {
             got += std::string(i ? " " : "") + MoveToSAN(list.Move(i), list, buf);
-            // Every SAN text reads back as its own move.
+            // Every SAN text reads back as its own move, as a beginning and as the whole text, and
+            // so does its coordinate text.
             EXPECT_EQ(TextToMove(buf, pos), list.Move(i)) << buf;
+            EXPECT_EQ(ExactTextToMove(buf, pos), list.Move(i)) << buf;
+            EXPECT_EQ(ExactTextToMove((std::string(buf) + "+").c_str(), pos), list.Move(i)) << buf;
+            char coord[8];
+            EXPECT_EQ(ExactTextToMove(MoveToText(list.Move(i), coord), pos), list.Move(i)) << coord;
         }
         return got;
     });
@@ -76,6 +81,73 @@ TEST(MoveText, Reading)
         Position& pos = FreshPosition(c.fen);
         EXPECT_EQ(Text(TextToMove(c.input, pos)), c.move) << c.fen << " \"" << c.input << "\"";
     }
+}
+
+// The console's reading: the whole text must be a move's text, with at most a check or mate sign
+// and an annotation after it; the protocols' reading takes the move the text begins with.
+TEST(MoveText, ExactReading)
+{
+    const struct {
+        const char* fen;
+        const char* input;
+        const char* prefix;  // TextToMove
+        const char* exact;  // ExactTextToMove
+    } cases[] = {
+        {START_FEN, "e2e4", "e2e4", "e2e4"},
+        {START_FEN, "e4", "e2e4", "e2e4"},
+        {START_FEN, "Nf3", "g1f3", "g1f3"},
+        {START_FEN, "Nf3+", "g1f3", "g1f3"},
+        {START_FEN, "Nf3#", "g1f3", "g1f3"},
+        {START_FEN, "e4!", "e2e4", "e2e4"},
+        {START_FEN, "e4?", "e2e4", "e2e4"},
+        {START_FEN, "e4!!", "e2e4", "e2e4"},
+        {START_FEN, "e4!?", "e2e4", "e2e4"},
+        {START_FEN, "e4?!", "e2e4", "e2e4"},
+        {START_FEN, "e4??", "e2e4", "e2e4"},
+        {START_FEN, "Nf3+!?", "g1f3", "g1f3"},
+        {START_FEN, "e2e4!", "e2e4", "e2e4"},
+        // Text after a move: the mistyped moves of a person.
+        {START_FEN, "d4d5", "d2d4", "0"},
+        {START_FEN, "e4e5", "e2e4", "0"},
+        {START_FEN, "e4xd5", "e2e4", "0"},
+        {START_FEN, "Nf3g5", "g1f3", "0"},
+        {START_FEN, "e2e4e5", "e2e4", "0"},
+        {START_FEN, "Nc3 Nf3", "b1c3", "0"},
+        {START_FEN, "e2e4 ", "e2e4", "0"},
+        {START_FEN, "e4!!!", "e2e4", "0"},
+        {START_FEN, "e4!+", "e2e4", "0"},
+        {START_FEN, "e4++", "e2e4", "0"},
+        {START_FEN, "Nf3x", "g1f3", "0"},
+        {START_FEN, "+", "0", "0"},
+        {START_FEN, "", "0", "0"},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", "e7e8q", "e7e8q"},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=Q#", "e7e8q", "e7e8q"},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=QN", "e7e8q", "0"},
+        {"3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8qq", "e7e8q", "0"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "e1g1", "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O", "e1c1", "e1c1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O-O", "e1c1", "0"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1", "O-O-O", "0", "0"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0", "0", "0"},
+        // Queens on a1, a3 and c1 reach b2: "Qa1b2" is a move, "Qa1" the beginning of none.
+        {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "Qa1b2", "a1b2", "a1b2"},
+        {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1", "Qa1b2c3", "a1b2", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " \"" + c.input + "\"");
+        Position& pos = FreshPosition(c.fen);
+        EXPECT_EQ(Text(TextToMove(c.input, pos)), c.prefix);
+        EXPECT_EQ(Text(ExactTextToMove(c.input, pos)), c.exact);
+    }
+}
+
+// The castling texts xboard answers as moves when they are no legal move.
+TEST(MoveText, CastlingShape)
+{
+    for (const char* text : {"O-O", "O-O-O", "0-0", "0-0-0", "O-O+", "O-O-O#", "O-O extra"})
+        EXPECT_TRUE(LooksLikeCastling(text)) << text;
+    for (const char* text : {"O-O-", "O-0", "OO", "O-O-O-O", "Ke1", "e1g1", "", "O-O!"})
+        EXPECT_FALSE(LooksLikeCastling(text)) << text;
 }
 
 TEST(MoveText, Writing)
@@ -238,6 +310,8 @@ TEST(MoveText, Chess960Castling)
         pos.SetFEN(c.fen, true);
         const Move m = TextToMove(c.input, pos);
         EXPECT_EQ(Text(m), c.move);
+        // Each of these texts is the whole of a move's text, as the console needs it.
+        EXPECT_EQ(ExactTextToMove(c.input, pos), m);
         if (m != 0) {
             EXPECT_EQ(San(pos, c.input), c.san);
             EXPECT_TRUE(TextMatchesMove(c.san, m));
