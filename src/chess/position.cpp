@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 uint64_t ZobristKey[64][14];
 uint32_t ZobristPawnKey[64][14];
@@ -264,6 +265,27 @@ static int ReadCastling960(const Position& pos, const char* field, uint8_t rooks
     return rights;
 }
 
+// Copies a FEN text into work (4096 bytes) and splits it into at most max fields at runs of
+// blanks; the number of fields.
+static int SplitFen(const char* text, char* work, char* fields[], int max)
+{
+    std::strncpy(work, text, 4095);
+    work[4095] = '\0';
+    int count = 0;
+    for (char* p = work; *p && count < max;) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            break;
+        fields[count++] = p;
+        while (*p && *p != ' ')
+            p++;
+        if (*p)
+            *p++ = '\0';
+    }
+    return count;
+}
+
 bool Position::SetFEN(const char* text, bool chess960)
 {
     if (std::strlen(text) < 5)
@@ -271,21 +293,8 @@ bool Position::SetFEN(const char* text, bool chess960)
     Clear();
 
     char work[4096];
-    std::strncpy(work, text, sizeof(work) - 1);
-    work[sizeof(work) - 1] = '\0';
     char* fields[6] = {};
-    int fieldCount = 0;
-    for (char* p = work; *p && fieldCount < 6;) {
-        while (*p == ' ')
-            p++;
-        if (!*p)
-            break;
-        fields[fieldCount++] = p;
-        while (*p && *p != ' ')
-            p++;
-        if (*p)
-            *p++ = '\0';
-    }
+    const int fieldCount = SplitFen(text, work, fields, 6);
 
     if (fieldCount > 0) {
         int j = 0;
@@ -775,4 +784,30 @@ bool IsPlayablePosition(const Position& pos)
     // A pawn on its first or last rank would step off the board.
     constexpr Bitboard backRanks = 0xff000000000000ffULL;
     return ((pos.Bits(WPAWN) | pos.Bits(BPAWN)) & backRanks) == 0;
+}
+
+bool IsFenText(const char* text)
+{
+    char work[4096];
+    char* fields[4] = {};
+    const int count = SplitFen(text, work, fields, 4);
+    if (count == 0 || !IsPlacementText(fields[0]))
+        return false;
+    if (count > 1 && std::strcmp(fields[1], "w") != 0 && std::strcmp(fields[1], "b") != 0)
+        return false;
+    if (count > 2 && std::strcmp(fields[2], "-") != 0 &&
+        std::strspn(fields[2], "KQkqABCDEFGHabcdefgh") != std::strlen(fields[2]))
+        return false;
+    const char* ep = fields[3];
+    return count < 4 || std::strcmp(ep, "-") == 0 ||
+        (std::strlen(ep) == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6'));
+}
+
+bool SetPlayableFEN(Position& pos, const char* text, bool chess960)
+{
+    if (!IsFenText(text))
+        return false;
+    auto trial = std::make_unique<Position>();
+    trial->SetFEN(text, chess960);
+    return IsPlayablePosition(*trial) && pos.SetFEN(text, chess960);
 }

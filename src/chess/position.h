@@ -172,3 +172,12 @@ constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w
 // A position the engine can search and play on: one king per side, the side not to move not in
 // check, no pawn on the first or last rank.
 bool IsPlayablePosition(const Position& pos);
+
+// Whether a FEN text reads as it is written: a placement (IsPlacementText), then, as far as they are
+// given, the side to move (w or b), castling rights (letters of KQkq or of files, or -) and an
+// en-passant square on the third or sixth rank (or -). The counters are read as SetFEN reads them.
+bool IsFenText(const char* text);
+
+// Sets the position from a FEN that reads as written and gives a playable position; any other text
+// leaves the position as it was and gives false.
+bool SetPlayableFEN(Position& pos, const char* text, bool chess960);

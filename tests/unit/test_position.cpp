@@ -482,6 +482,73 @@ TEST(Position, LegalSetUp)
     }
 }
 
+// What the front ends' FEN commands take. A text must read as it is written, with the fields it
+// gives; what SetFEN would read past (a 9, a tenth square, a missing rank, a side x) is refused, and
+// so is a readable position that cannot be played.
+TEST(SetPlayableFEN, ReadableAndPlayableOnly)
+{
+    const struct {
+        const char* fen;
+        bool readable;  // IsFenText
+        bool taken;  // SetPlayableFEN
+    } cases[] = {
+        {START_FEN, true, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, true},  // placement only: White to move
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b", true, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true, true},  // no counters
+        {"  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR   w  KQkq  -  0  1  ", true, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x -3", true, true},  // counters as SetFEN
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true, true},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", true, true},  // no such step: dropped
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", true, true},  // Shredder-FEN letters
+        {"r3k2r/8/8/8/8/8/8/R3K2R w qxKkQ - 0 1", false, false},  // x is no castling letter
+        {"nonsense", false, false},  // what SetFEN reads as nnn5/8/8/8/8/8/8/8
+        {"", false, false},  // no placement
+        {"1234", false, false},  // too short for SetFEN to read
+        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false},  // a shifted board
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1", false, false},  // 9 squares
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w KQkq - 0 1", false, false},  // 7 squares
+        {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false},  // 7 ranks
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false},  // 9 ranks
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1", false, false},
+        {"88/8/8/8/8/8/8 w - - 0 1", false, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", false, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1", false, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", false, false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e 0 1", false, false},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", true, false},  // no kings
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", true, false},  // two white kings
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", true, false},  // no white king
+        {"4k2P/8/8/8/8/8/8/4K3 b - - 0 1", true, false},  // a pawn on its last rank
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", true, false},  // a black pawn on its last rank
+        {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", true, false},  // the side not to move in check
+        {"4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1", true, true},  // the side to move in check
+    };
+    EnsureChessTables();
+    static Position pos, expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(IsFenText(c.fen), c.readable);
+        // A game under way: a refusal leaves it as it was, moves and all.
+        pos.SetInitial();
+        ASSERT_TRUE(PlayMoves(pos, {"e4"}));
+        const std::string before = FenOf(pos);
+        EXPECT_EQ(SetPlayableFEN(pos, c.fen, false), c.taken);
+        if (c.taken) {
+            expected.SetFEN(c.fen);
+            EXPECT_EQ(FenOf(pos), FenOf(expected));
+            EXPECT_EQ(pos.BookKey(), expected.BookKey());
+            EXPECT_EQ(pos.m_undoCnt, 0);
+        } else {
+            EXPECT_EQ(FenOf(pos), before);
+            EXPECT_EQ(pos.m_undoCnt, 1);
+        }
+    }
+    // Chess960 rights by rook file are read as SetFEN reads them.
+    ASSERT_TRUE(SetPlayableFEN(pos, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w BGbg - 0 1", true));
+    EXPECT_EQ(pos.m_castlings, 15);
+}
+
 }  // namespace
 
 #ifdef QUELM_ASSERTS
