@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 
 #include "chess/movetext.h"
 #include "frontend/commands.h"
@@ -37,9 +38,27 @@ bool RefuseUnplayable(const SearchLimits& limits)
     return true;
 }
 
+Move LineToMove(const char* line)
+{
+    if (uciMode || xboardMode)
+        return TextToMove(line, gamePosition);
+    // Blanks typed after the move are not seen.
+    std::string text(line);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return ExactTextToMove(text.c_str(), gamePosition);
+}
+
 namespace {
 
 void IllegalMove(const char* line) { OutF("Illegal move: %.*s\n", int(strcspn(line, " ")), line); }
+
+// A person's line that starts like a move but is none: the whole line is named, as no part of it was
+// played.
+void IllegalLine(const char* line)
+{
+    const std::string text(line);
+    OutF("Illegal move: %s\n", text.substr(0, text.find_last_not_of(' ') + 1).c_str());
+}
 
 }  // namespace
 
@@ -72,20 +91,22 @@ void CommandLoop()
             IllegalMove(line);
             continue;
         }
-        if (Move m = gamePlayable ? TextToMove(line, gamePosition) : 0) {
+        if (Move m = gamePlayable ? LineToMove(line) : 0) {
             MakeGameMove(gamePosition, m);
             if (forceMode == 0)
                 Think(Worker(), gamePosition, engine.clock);
             continue;
         }
-        // xboard waits for this answer to a move it sent.
-        if (xboardMode && LooksLikeMove(line)) {
+        // xboard waits for this answer to a move it sent; in Chess960 it sends castling as O-O.
+        if (xboardMode && (LooksLikeMove(line) || LooksLikeCastling(line))) {
             IllegalMove(line);
             continue;
         }
-        // A person at the console learns that the move was read, and refused.
-        if (!uciMode && !xboardMode && FindCommand(line) == nullptr && LooksLikeMoveText(line)) {
-            IllegalMove(line);
+        // A person at the console learns that the move was read, and refused: a line shaped like a
+        // move, or one that only begins with a move's text (e2e4e5, Nc3 Nf3).
+        if (!uciMode && !xboardMode && FindCommand(line) == nullptr &&
+            (LooksLikeMoveText(line) || (gamePlayable && TextToMove(line, gamePosition) != 0))) {
+            IllegalLine(line);
             continue;
         }
 

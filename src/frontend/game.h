@@ -14,6 +14,10 @@ extern int forceMode;
 // search and no moves until "new" or a playable position.
 extern bool gamePlayable;
 
+// The legal move of the game position a line of input names, or 0: at the console the line must be
+// exactly a move's text (blanks after it aside); the protocols' lines need only begin with one.
+Move LineToMove(const char* line);
+
 // What the front end keeps for the whole run and hands to its searches.
 struct Engine {
     TransTable transTable;

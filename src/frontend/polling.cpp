@@ -126,7 +126,7 @@ SearchColumn ColumnOf(SearchMode mode)
 void Analysis(SearchWorker& worker, char* line)
 {
     // An impossible position has no moves to look for.
-    if (IsPlayablePosition(gamePosition) && TextToMove(line, gamePosition) != 0) {
+    if (IsPlayablePosition(gamePosition) && LineToMove(line) != 0) {
         Restart(worker, {"force", line, "analyze"});
         return;
     }

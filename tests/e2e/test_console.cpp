@@ -52,6 +52,7 @@ TEST(Help, HintOnAConsoleOnly)
 // A word shaped like a move that is no legal move of the position; the start position for White.
 TEST(Console, IllegalMovesOfEveryShapeAreNamed)
 {
+    // Whether xboard, which sends coordinates and, in Chess960, castling as O-O, owes the answer.
     const std::pair<const char*, bool> moves[] = {
         {"e2e5", true},
         {"e7e8q", true},
@@ -62,17 +63,17 @@ TEST(Console, IllegalMovesOfEveryShapeAreNamed)
         {"bxa8N", false},
         {"e8=Q", false},
         {"exd5+", false},
-        {"O-O", false},
-        {"0-0-0", false},
-        {"O-O#", false},
+        {"O-O", true},
+        {"0-0-0", true},
+        {"O-O#", true},
     };
-    for (const auto& [move, coordinates] : moves) {
+    for (const auto& [move, xboardMove] : moves) {
         SCOPED_TRACE(move);
         const std::string line = std::string(move) + "\n";
         EXPECT_EQ(ReplyOnConsole(line), PROMPT + "Illegal move: " + move + "\n" + PROMPT);
-        // xboard keeps its rule, which knows coordinates only; UCI is unchanged.
+        // xboard keeps its rule for the rest; UCI is unchanged.
         EXPECT_EQ(Reply("xboard\n" + line),
-            Reply("xboard\n") + (coordinates ? "Illegal move: " : "Unknown command: ") + move + "\n");
+            Reply("xboard\n") + (xboardMove ? "Illegal move: " : "Unknown command: ") + move + "\n");
         EXPECT_EQ(Reply(line), "Unknown command: " + std::string(move) + "\n");
     }
     // Words of no move's shape, and a command that looks like one, keep their answers.
@@ -82,6 +83,46 @@ TEST(Console, IllegalMovesOfEveryShapeAreNamed)
     // A legal move in SAN is played.
     EXPECT_EQ(ReplyOnConsole("force\nNf3\nfen\n"),
         PROMPT + PROMPT + "Black(1): rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1\nBlack(1): ");
+}
+
+// A person's line is played only when it is exactly a move's text; a line that merely begins with
+// one (a mistyped move, two moves) is refused whole and nothing is played. The protocols read the
+// same lines as they always have: the move the line begins with.
+TEST(Console, OnlyAWholeMoveIsPlayed)
+{
+    const std::string e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
+    const std::string nf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1\n";
+    const struct {
+        const char* line;
+        std::string console;  // the FEN after it at the console, "" for a refusal
+        std::string protocols;  // the FEN after it through a pipe and in xboard
+    } cases[] = {
+        {"e4", e4, e4},
+        {"e2e4", e4, e4},
+        {"e4!?", e4, e4},
+        {"e4??", e4, e4},
+        {"e4 ", e4, e4},
+        {"Nf3+!", nf3, nf3},
+        {"d4d5", "", "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1\n"},
+        {"e4e5", "", e4},
+        {"e4xd5", "", e4},
+        {"Nf3g5", "", nf3},
+        {"e2e4e5", "", e4},
+        {"Nc3 Nf3", "", "rnbqkbnr/pppppppp/8/8/8/2N5/PPPPPPPP/R1BQKBNR b KQkq - 1 1\n"},
+        {"e4 e5", "", e4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string input = std::string("force\n") + c.line + "\nfen\n";
+        std::string expected = PROMPT + PROMPT;
+        if (c.console.empty())
+            expected += "Illegal move: " + std::string(c.line) + "\n" + PROMPT + START_FEN_LINE + PROMPT;
+        else
+            expected += "Black(1): " + c.console + "Black(1): ";
+        EXPECT_EQ(ReplyOnConsole(input), expected);
+        EXPECT_EQ(Reply(input), c.protocols);
+        EXPECT_EQ(Reply("xboard\n" + input), Reply("xboard\n") + c.protocols);
+    }
 }
 
 // The engine's own move ends the game: it says so, as it does after the opponent's.

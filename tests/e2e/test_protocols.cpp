@@ -305,6 +305,20 @@ TEST(Xboard, FischerRandom)
     });
 }
 
+// xboard answers a castling text it sent that is no legal move as an illegal move, in both
+// variants.
+TEST(Xboard, CastlingThatIsNotLegal)
+{
+    const std::string features = Reply("xboard\n");
+    const std::string noRights = "1r2k1r1/6p1/8/8/8/8/6P1/1R2K1R1 w - - 0 1";
+    RunCases({
+        {"xboard\nforce\nO-O\nO-O-O\nfen\n", features + "Illegal move: O-O\nIllegal move: O-O-O\n" + START_FEN_LINE},
+        {"xboard\nforce\nsetboard 4k3/8/8/8/8/8/8/4K2R w - - 0 1\nO-O+\n", features + "Illegal move: O-O+\n"},
+        {"xboard\nvariant fischerandom\nsetboard " + noRights + "\nforce\nO-O\n0-0-0\nfen\n",
+            features + "Illegal move: O-O\nIllegal move: 0-0-0\n" + noRights + "\n"},
+    });
+}
+
 // At the console: a start position by its number, castling in SAN.
 TEST(Console, Chess960StartPosition)
 {
