@@ -281,8 +281,12 @@ void MirrorCommand(char*) { Mirror(gamePosition); }
 void MirrorTestCommand(char* line)
 {
     Words words(line);
-    if (words[1] != nullptr)
-        MirrorTest(gamePosition, words[1], engine.pawnTable);
+    if (words[1] == nullptr)
+        return;
+    MirrorTest(gamePosition, words[1], engine.pawnTable);
+    // The test reads every line as far as it goes and leaves the image of the last one, which need
+    // not be a position to play on.
+    gamePlayable = IsPlayablePosition(gamePosition);
 }
 
 void New(char*)
@@ -390,8 +394,9 @@ void PositionCommand(char* line)
         std::string text(fen, moves != nullptr ? size_t(moves - fen) : strlen(fen));
         if (text.find_first_not_of(' ') == std::string::npos)
             return;
-        gamePosition.SetFEN(text.c_str(), engine.chess960);
-        gamePlayable = IsPlayablePosition(gamePosition);
+        // A refused FEN leaves the game position, but the front end's next "go" is for its own
+        // position: that search gets the null move.
+        gamePlayable = SetPlayableFEN(gamePosition, text.c_str(), engine.chess960);
         if (!gamePlayable) {
             Out("info string Illegal position\n");
             return;
@@ -407,18 +412,19 @@ void PositionCommand(char* line)
 
 void Rep(char*) { OutF("total = %d\n", CountRepetitions(gamePosition)); }
 
-// The FEN starts after "setboard" and one blank; without one nothing changes.
+// The FEN starts after "setboard" and one blank; without one nothing changes. A FEN that cannot be
+// read or played on is refused and the game goes on where it was.
 void SetBoard(char* line)
 {
     if (strlen(line) < 9 || line[9 + strspn(line + 9, " ")] == '\0')
         return;
     const char* fen = line + 9 + strspn(line + 9, " ");
-    if (!gamePosition.SetFEN(fen, engine.chess960))
-        return;
-    gamePlayable = IsPlayablePosition(gamePosition);
     // The FEN as it came: a front end that sets an empty board on purpose knows it by its text.
-    if (!gamePlayable)
+    if (!SetPlayableFEN(gamePosition, fen, engine.chess960)) {
         OutF("tellusererror Illegal position: %s\n", fen);
+        return;
+    }
+    gamePlayable = true;
 }
 
 // The third word names the option, the fifth is its value; a line without a value changes nothing.

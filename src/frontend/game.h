@@ -10,8 +10,9 @@
 extern Position gamePosition;
 // 1: moves entered are made but not answered.
 extern int forceMode;
-// False after a position the engine cannot play on was set up ("setboard", "position fen"): no
-// search and no moves until "new" or a playable position.
+// False after UCI's "position fen" with a FEN the engine refused (the front end's position is not the
+// game position) and after a mirror test that left an unplayable image: no search and no moves until
+// "new" or a position the engine takes.
 extern bool gamePlayable;
 
 // The legal move of the game position a line of input names, or 0: at the console the line must be

@@ -92,15 +92,24 @@ TEST(Analysis, StaysAfterDepth63)
     }
 }
 
-// A position the search cannot work on is not searched, and the analysis still follows the input.
-TEST(Analysis, ImpossiblePositionWaitsForTheNextOne)
+// A refused "setboard" leaves the analysis on the position it had. An impossible position (the image
+// a mirror test leaves of a line without a white king) is not analysed: the analysis waits, without
+// a thinking line, for the next position.
+TEST(Analysis, RefusedAndImpossiblePositions)
 {
-    const std::string kingless = "8/8/8/8/8/8/8/K7 w - - 0 1";
+    const std::string kingless = "8/8/8/8/8/8/8/k7 w - - 0 1";
+    TempDir dir;
+    dir.Write("kingless.fen", kingless + "\n");
     Conversation c;
-    c.Send("xboard\nsetboard " + kingless + "\nanalyze\n");
-    ASSERT_TRUE(c.Expect(kingless));
+    c.Send("xboard\nsetboard " + KBK + "\nanalyze\n");
+    ASSERT_TRUE(c.Expect(KBK));
+    c.Send("setboard " + kingless + "\n");
+    ASSERT_TRUE(c.Expect("tellusererror Illegal position: " + kingless));
+    ASSERT_TRUE(c.Expect(KBK));
+    c.Send("exit\nmt " + dir.File("kingless.fen") + "\nanalyze\n");
+    ASSERT_TRUE(c.Expect("K7/8/8/8/8/8/8/8 b - - 0 1"));
     const size_t from = c.seen.size();
-    c.Send("a1a2\nping 3\nsetboard " + KBK + "\n");
+    c.Send("a8a7\nping 3\nsetboard " + KBK + "\n");
     ASSERT_TRUE(c.Expect("pong 3"));
     ASSERT_TRUE(c.Expect(KBK));
     EXPECT_EQ(c.seen.find('\t', from), std::string::npos);

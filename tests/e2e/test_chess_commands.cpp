@@ -75,8 +75,24 @@ TEST(GameCommands, MovesTakeBacksAndSetUp)
               "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
     EXPECT_EQ(Reply("force\nsetboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
               "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
-    EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"), START_FEN_LINE + START_FEN_LINE);
+    EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"),
+        "tellusererror Illegal position: 1234\n" + START_FEN_LINE + START_FEN_LINE);
     EXPECT_EQ(Reply("force\ne4\ne5\nnew\nfen\n"), START_FEN_LINE);
+}
+
+// "mt" leaves the image of its last line as the game position. When that line is no position to
+// play on, nor is the image: it is not searched and no move is made on it until a new game.
+TEST(GameCommands, MirrorTestLeavesAnImpossiblePosition)
+{
+    TempDir dir;
+    dir.Write("kingless.fen", "8/8/8/8/8/8/8/k7 w - - 0 1\n");
+    const std::string mt = "mt " + dir.File("kingless.fen") + "\n";
+    EXPECT_EQ(Reply(mt + "go depth 2\nfen\nforce\na8a7\nnew\nforce\ne2e4\nfen\n"),
+        "8/8/8/8/8/8/8/k7 w - - 0 1\ninfo string Illegal position\nbestmove 0000\nK7/8/8/8/8/8/8/8 b - - 0 1\n"
+        "Illegal move: a8a7\nrnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n");
+    const std::string xboard = Reply("xboard\n" + mt + "go\n");
+    EXPECT_NE(xboard.find("\ntellusererror Illegal position\n"), std::string::npos) << xboard;
+    EXPECT_EQ(xboard.find("\nmove "), std::string::npos) << xboard;
 }
 
 // A game far longer than a search line plus a normal game: counts, FEN, take-back and repetitions

@@ -10,9 +10,8 @@
 namespace {
 
 const std::string NO_KING_FEN = "8/8/8/4k3/8/8/8/8 w - - 0 1";
-// The refusal of an impossible "setboard" names the FEN as it came; that of a search on it does not.
+// The refusal of a "setboard" names the FEN as it came.
 std::string Illegal(const std::string& fen) { return "tellusererror Illegal position: " + fen + "\n"; }
-const std::string REFUSED = "tellusererror Illegal position\n";
 
 TEST(Xboard, IllegalMoveIsAnsweredAsSuch)
 {
@@ -27,33 +26,68 @@ TEST(Xboard, IllegalMoveIsAnsweredAsSuch)
     });
 }
 
-// An impossible position is reported and neither searched nor played on until a new game or a
-// playable position.
-TEST(Xboard, ImpossiblePositionIsRefused)
+// A FEN that cannot be read as written, or gives an impossible position, is refused with one line
+// and the game goes on where it was: in force mode, with the moves played before.
+TEST(Xboard, RefusedPositionLeavesTheGame)
 {
     const std::string features = Reply("xboard\n");
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n";
     const std::string kings = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    const char* refused[] = {
+        "nonsense",  // read by SetFEN as nnn5/8/8/8/8/8/8/8
+        "1234",  // too short for SetFEN, which kept the position without a word
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // a 9 in a rank
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",  // nine squares
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPP/RNBQKBNR w KQkq - 0 1",  // six squares
+        "rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // seven ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // nine ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",  // no side to move
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e5 0 1",  // no en-passant square
+        "8/8/8/4k3/8/8/8/8 w - - 0 1",  // no white king
+        "4k3/8/8/8/8/8/8/K3K3 w - -",  // two white kings
+        "4k2P/8/8/8/8/8/8/4K3 b - - 0 1",  // a pawn on its last rank
+        "4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1",  // Black in check, White to move
+    };
+    for (const char* fen : refused) {
+        SCOPED_TRACE(fen);
+        EXPECT_EQ(Reply("xboard\nforce\ne2e4\nsetboard " + std::string(fen) + "\nfen\nundo\nfen\n"),
+            features + Illegal(fen) + afterE4 + START_FEN_LINE);
+    }
     RunCases({
-        {"xboard\nsetboard " + NO_KING_FEN + "\ne2e4\ngo\nfen\n",
-            features + Illegal(NO_KING_FEN) + "Illegal move: e2e4\n" + REFUSED + NO_KING_FEN + "\n"},
-        // As received: blanks before it dropped, the rest untouched, counters missing.
+        // The FEN as received, blanks before it dropped.
         {"xboard\nsetboard   4k3/8/8/8/8/8/8/K3K3 w  - -\n", features + Illegal("4k3/8/8/8/8/8/8/K3K3 w  - -")},
-        {"xboard\nsetboard 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n",
-            features + Illegal("4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1")},  // Black in check, White to move
-        {"xboard\nsetboard 4k2P/8/8/8/8/8/8/4K3 b - - 0 1\n",
-            features + Illegal("4k2P/8/8/8/8/8/8/4K3 b - - 0 1")},  // a pawn on its last rank
+        // The game goes on: a move of the position before is played and answered.
+        {"xboard\nsetboard " + kings + "\nsetboard " + NO_KING_FEN + "\nforce\ne1e2\nfen\n",
+            features + Illegal(NO_KING_FEN) + "4k3/8/8/8/8/8/4K3/8 b - - 1 1\n"},
+        // Readable FENs are read as they always were: the side to move in check, no counters, the
+        // placement alone.
         {"xboard\nsetboard 4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1\nfen\n", features + "4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1\n"},
+        {"xboard\nsetboard 4k3/8/8/8/8/8/8/4K2R w K -\nfen\n", features + "4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"},
+        {"xboard\nsetboard 4k3/8/8/8/8/8/8/4K2R\nfen\n", features + "4k3/8/8/8/8/8/8/4K2R w - - 0 1\n"},
         // Nothing after the word: nothing happens.
         {"xboard\nsetboard\nsetboard   \nfen\n", features + START_FEN_LINE},
-        // "new" and a playable "setboard" make it playable again.
-        {"xboard\nsetboard " + NO_KING_FEN + "\nnew\nforce\ne2e4\nfen\n",
-            features + Illegal(NO_KING_FEN) + "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n"},
-        {"xboard\nsetboard " + NO_KING_FEN + "\nsetboard " + kings + "\nforce\ne1e2\nfen\n",
-            features + Illegal(NO_KING_FEN) + "4k3/8/8/8/8/8/4K3/8 b - - 1 1\n"},
+        // Outside xboard the same line.
+        {"setboard nonsense\nfen\n", Illegal("nonsense") + START_FEN_LINE},
     });
-    // Under UCI the front end waits for a best move: it gets the null move.
-    EXPECT_EQ(Reply("position fen " + NO_KING_FEN + " moves e5e4\ngo depth 3\nfen\n"),
-        "info string Illegal position\ninfo string Illegal position\nbestmove 0000\n" + NO_KING_FEN + "\n");
+    const std::string mate = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    const std::string searched = Reply("xboard\nsetboard " + mate + "\nsetboard nonsense\nsd 2\ngo\n");
+    EXPECT_NE(searched.find(Illegal("nonsense")), std::string::npos) << searched;
+    EXPECT_NE(searched.find("\nmove d1d8\n"), std::string::npos) << searched;
+}
+
+// UCI: the position stays, and as the front end's "go" is for the position it sent, the search
+// answers with the null move until a position is taken.
+TEST(Uci, RefusedPositionIsNotSearched)
+{
+    RunCases({
+        {"position startpos moves e2e4\nposition fen " + NO_KING_FEN + " moves e5e4\ngo depth 3\nfen\n",
+            "info string Illegal position\ninfo string Illegal position\nbestmove 0000\n" +
+                std::string("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n")},
+        {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\nfen\n",
+            "info string Illegal position\n" + START_FEN_LINE},
+        {"position fen nonsense\nposition fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2\nfen\n",
+            "info string Illegal position\n4k3/8/8/8/8/8/4K3/8 b - - 1 1\n"},
+    });
 }
 
 // The xboard thinking lines of an answer (a tab before the variation), the time column left out.
