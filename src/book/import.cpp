@@ -219,7 +219,7 @@ bool PgnReader::SetUp()
 {
     Position& pos = book.scratch;
     if (hasFen) {
-        if (fen.size() >= LINE_SIZE || !pos.SetFEN(fen.c_str()) || pos.Count(WKING) != 1 || pos.Count(BKING) != 1)
+        if (fen.size() >= LINE_SIZE || !SetPlayableFEN(pos, fen.c_str(), false))
             return false;
     } else if (setUpTag) {
         return false;

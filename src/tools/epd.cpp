@@ -256,16 +256,12 @@ bool LoadPosition(Position& game, const char* fileName, int64_t k)
     }
     Out(line.c_str());
     Out("\n");
-    // A line that is no position changes nothing and says nothing, as "setboard" does; a position
-    // that cannot be played is reported and the game position stays.
+    // A line that is no position, or a position that cannot be played, is refused as "setboard"
+    // refuses it, and the game position stays.
     EpdRecord record;
-    static Position pos;
-    if (!ParseEpd(line, record) || !pos.SetFEN(record.fen.c_str()))
-        return false;
-    if (!IsPlayablePosition(pos)) {
+    if (!ParseEpd(line, record) || !SetPlayableFEN(game, record.fen.c_str(), false)) {
         Out("tellusererror Illegal position\n");
         return false;
     }
-    game.SetFEN(record.fen.c_str());
     return true;
 }

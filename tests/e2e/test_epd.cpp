@@ -201,20 +201,21 @@ TEST(Load, LinesAndPositions)
     const std::string file = dir.File("positions.epd");
     const std::string line2 = "4k3/8/8/8/8/8/8/4K2R w K - bm O-O; id \"line 2\";\n";
     const std::string fen2 = "4k3/8/8/8/8/8/8/4K2R w K - 0 1\n";
+    const std::string REFUSED = "tellusererror Illegal position\n";
     const struct {
         std::string input;
         std::string expected;
     } table[] = {
         {"load " + file + " 2\nfen\n", line2 + fen2},
         {"load " + file + " 5\nfen\n", "8/8/8/8/8/2k5/8/KB6 b - - 3 40\n8/8/8/8/8/2k5/8/KB6 b - - 3 40\n"},
-        // No position: nothing said, the game position stays; an impossible one is reported.
-        {"load " + file + "\nfen\n", longLine + "\n" + START_FEN_LINE},
+        // No position, or an impossible one: refused, the game position stays.
+        {"load " + file + "\nfen\n", longLine + "\n" + REFUSED + START_FEN_LINE},
         {"load " + file + " 2\nload " + file + " 4\nfen\n",
-            line2 + "4k3/8/8/8/8/8/8/8 w - - bm Kd7;\ntellusererror Illegal position\n" + fen2},
-        {"load " + file + " 3\nfen\n", "\n" + START_FEN_LINE},
-        // A loaded position ends the refusal that an impossible "setboard" began.
-        {"force\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\nload " + file + " 2\ne1g1\nfen\n",
-            "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n" + line2 + "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\n"},
+            line2 + "4k3/8/8/8/8/8/8/8 w - - bm Kd7;\n" + REFUSED + fen2},
+        {"load " + file + " 3\nfen\n", "\n" + REFUSED + START_FEN_LINE},
+        // A loaded position ends the refusal to search that a refused "position fen" began.
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1\nload " + file + " 2\nforce\ne1g1\nfen\n",
+            "info string Illegal position\n" + line2 + "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\n"},
         {"load " + file + " 6\n", "Incorrect line number\n"},
         {"load " + file + " 0\n", "Incorrect line number\n"},
         {"load " + file + " -2\n", "Incorrect line number\n"},

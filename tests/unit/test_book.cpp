@@ -551,6 +551,10 @@ TEST(PgnImport, GameBoundariesAndLimits)
         {dance + "*", INT32_MAX, {{"", danceMoves}}, 1},  // at most 500 moves a game
         {std::string("[FEN \"") + deep + "\"]\n30. Bc4 Bc5 31. c3 *", 20, {}, 1},  // ply 58 is past maxPly
         {std::string("[FEN \"") + deep + "\"]\n30. Bc4 Bc5 31. c3 *", 60, {{deep, SplitWords("Bc4 Bc5")}}, 1},
+        // A FEN of a position that cannot be played: the game is skipped.
+        {"[FEN \"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\"]\n1. Qe6 *", 20, {}, 1},  // White to move, Black in check
+        {"[FEN \"4k3/8/8/8/8/8/8/P3K3 w - - 0 1\"]\n1. Kd2 Kd7 *", 20, {}, 1},  // a pawn on its first rank
+        {"[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n1. Kd2 Kd7 *", 20, {}, 1},  // no side to move
     };
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.pgn.substr(0, 60));
