@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size < 4095 ? size : 4095);
     text = text.c_str();  // the engine reads text up to its first NUL
     // Read as standard chess and as Chess960, whose castling field means other rooks.
+    IsFenText(text.c_str());
     for (bool chess960 : {false, true}) {
         if (!pos.SetFEN(text.c_str(), chess960))
             return 0;
@@ -104,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pos.BookKey() != key)
             __builtin_trap();
         TextToMove(text.c_str(), pos);
+        ExactTextToMove(text.c_str(), pos);
         for (const char* castle : {"O-O", "O-O-O", "0-0", "0-0-0"})
             TextToMove(castle, pos);
     }
