@@ -256,8 +256,8 @@ bool LoadPosition(Position& game, const char* fileName, int64_t k)
     }
     Out(line.c_str());
     Out("\n");
-    // A line that is no position, or a position that cannot be played, is refused as "setboard"
-    // refuses it, and the game position stays.
+    // A line that is no position, or a position that cannot be played, is refused with one line and
+    // the game position stays.
     EpdRecord record;
     if (!ParseEpd(line, record) || !SetPlayableFEN(game, record.fen.c_str(), false)) {
         Out("tellusererror Illegal position\n");
