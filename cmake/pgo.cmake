@@ -23,6 +23,7 @@ ExternalProject_Add(quelm_pgo_build
         -DQUELM_PGO:BOOL=OFF
         -DQUELM_TESTS:BOOL=OFF
         -DQUELM_LAYER_ROOT:PATH=${QUELM_LAYER_ROOT}
+        -DQUELM_FATHOM_SOURCE:PATH=${QUELM_FATHOM_SOURCE}
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${pgo_build} --target quelm
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
