@@ -29,6 +29,7 @@ opponent=${3:-toga2}
 # A path is the caller's.
 [[ $opponent == */* ]] && opponent=$(realpath "$opponent")
 cd "$(dirname "$0")/../.." || exit 1
+root=$PWD
 
 runner=${RUNNER:-fastchess}
 tc=${TC:-2+0.02}
@@ -81,6 +82,7 @@ esac
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quelm-tester-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 pgn=$out/$runner.pgn log=$out/$runner.log warnings=$out/$runner-warnings.log
 rm -f "$pgn" "$log" "$warnings"
 
@@ -103,6 +105,8 @@ fi
 read -r -a quelm_options <<<"$options"
 echo "== $runner: $((rounds * 2)) games of Quelm against $name at $tc, $concurrency at once"
 if [ "$runner" = fastchess ]; then
+    # From the output folder, where fastchess keeps the state of the match (config.json).
+    cd "$out" || exit 1
     "$program" -engine name=Quelm cmd="$quelm" dir="$dir" "${quelm_options[@]}" \
         -engine name="$name" cmd="$command" dir="$dir" "${opponent_options[@]}" \
         -each tc="$tc" proto=uci -openings file="$eco" format=pgn order=random plies=8 \
@@ -136,6 +140,6 @@ if [ "${count:-0}" -gt 0 ]; then
         status=1
     fi
 fi
-python3 tests/clients/gauntlet_report.py Quelm "$pgn" || status=1
+python3 "$root/tests/clients/gauntlet_report.py" Quelm "$pgn" || status=1
 echo "games: $pgn; the runner's output: $log"
 exit $status
