@@ -20,7 +20,8 @@
 # (for example "elo0=0 elo1=5 alpha=0.05 beta=0.05": the match ends when the test decides), OPTIONS
 # (quelm's engine options as option.NAME=VALUE words; "option.Hash=16" under UCI unless set), OUT
 # (the folder of the games and logs; build/tester-match unless set), FASTCHESS and CUTECHESS (the
-# programs; default: what ../shared/tools/fastchess.sh and cutechess.sh, from the project root, print).
+# programs; default: what fastchess.sh and cutechess.sh of SHARED/tools print, SHARED being ../shared
+# from the project root unless set).
 set -uo pipefail
 usage="usage: tester_match.sh QUELM [GAMES [OPPONENT]]"
 quelm=$(realpath "${1:?$usage}")
