@@ -19,10 +19,12 @@ ExternalProject_Add(quelm_pgo_build
     CMAKE_CACHE_ARGS
         -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
         -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE}
+        -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
         "-DCMAKE_CXX_FLAGS:STRING=${CMAKE_CXX_FLAGS} -fprofile-generate=${pgo_data} -fprofile-prefix-path=${pgo_build} -fprofile-update=single"
         -DQUELM_PGO:BOOL=OFF
         -DQUELM_TESTS:BOOL=OFF
         -DQUELM_LAYER_ROOT:PATH=${QUELM_LAYER_ROOT}
+        -DQUELM_FATHOM_SOURCE:PATH=${QUELM_FATHOM_SOURCE}
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${pgo_build} --target quelm
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""

@@ -1,4 +1,4 @@
-// Syzygy probing through Debian's libfathom.
+// Syzygy probing through fathom: Debian's libfathom, or its source compiled into the Windows programs.
 #include "search/tablebase.h"
 
 #include <tbprobe.h>
@@ -117,7 +117,11 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
     }
     const int count = CheckFolders(path);
     // The library names incomplete files itself, on both standard streams and in UCI words whatever
-    // the protocol; they were named above, so its own lines go nowhere.
+    // the protocol; they were named above, so its own lines go nowhere. (The Windows programs compile
+    // the library without them: search/fathom_windows.c.)
+#ifdef _WIN32
+    const bool loaded = tb_init(path.c_str());
+#else
     FILE* sink = fopen("/dev/null", "w");
     FILE* const out = stdout;
     FILE* const err = stderr;
@@ -131,6 +135,7 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         stderr = err;
         fclose(sink);
     }
+#endif
     if (!loaded) {
         Report("Syzygy tablebases could not be loaded from " + path);
         return;

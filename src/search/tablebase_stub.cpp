@@ -1,4 +1,4 @@
-// Builds without the probing library (the Windows programs): the options exist, the tables do not.
+// Builds without the probing library: the options exist, the tables do not.
 #include "io/output.h"
 #include "search/tablebase.h"
 

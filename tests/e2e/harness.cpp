@@ -105,6 +105,12 @@ std::string QuelmBinary()
 
 std::string TestData(const std::string& relative) { return std::string(QUELM_TEST_DATA) + "/" + relative; }
 
+bool WindowsProgram()
+{
+    const char* env = getenv("QUELM_WINDOWS_PROGRAM");
+    return env != nullptr && *env != '\0';
+}
+
 RunResult RunQuelm(const RunOptions& o)
 {
     // A child that stops reading must not end the test process.

@@ -36,6 +36,9 @@ RunResult RunPty(const std::string& input, const std::vector<std::string>& args 
 std::string QuelmBinary();
 // A path below tests/data.
 std::string TestData(const std::string& relative);
+// The quelm under test is a Windows program (under wine; $QUELM_WINDOWS_PROGRAM set): it separates
+// the folders of a path list by ';' and joins a folder and a file name with '\'.
+bool WindowsProgram();
 
 // The last line of start-up on a console.
 inline const std::string CONSOLE_HINT = "Type help for the commands, quit to end.\n";

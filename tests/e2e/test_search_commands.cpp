@@ -1,4 +1,7 @@
 #include <chrono>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "support.h"
@@ -103,6 +106,55 @@ TEST(SearchCommands, BenchSignature)
     }
     const std::string reply = Reply("bench\n");
     EXPECT_NE(reply.find(SIGNATURE), std::string::npos) << reply;
+}
+
+// What OpenBench's workers read from "ENGINE bench": from the last line up, the first line with a
+// number after or before "nodes", or after "nodes searched", gives the node count, and the first with
+// a number after or before "nps", or after "nodes second", the speed. Every run of characters other
+// than letters, digits and spaces reads as one space; case does not count.
+struct BenchReading {
+    std::optional<long long> nodes, nps;
+};
+
+BenchReading ReadAsOpenBench(const std::string& output)
+{
+    static const std::regex other("[^a-zA-Z0-9 ]+");
+    static const std::regex nodes(R"(\d+\s+nodes|nodes\s+\d+|nodes searched\s+\d+)", std::regex::icase);
+    static const std::regex nps(R"(\d+\s+nps|nps\s+\d+|nodes second\s+\d+)", std::regex::icase);
+    static const std::regex number(R"(\d+)");
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::regex_replace(line, other, " "));
+    BenchReading reading;
+    auto take = [](const std::string& line, const std::regex& pattern, std::optional<long long>& value) {
+        std::smatch found, digits;
+        if (value || !std::regex_search(line, found, pattern))
+            return;
+        const std::string text = found.str();
+        std::regex_search(text, digits, number);
+        value = std::stoll(digits.str());
+    };
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        take(*line, nodes, reading.nodes);
+        take(*line, nps, reading.nps);
+    }
+    return reading;
+}
+
+// The bench as an OpenBench worker runs it, standard error included: the signature and a speed.
+TEST(SearchCommands, BenchAsOpenBenchReadsIt)
+{
+    RunOptions o;
+    o.args = {"bench"};
+    o.closeInput = false;
+    o.timeoutMs = 300000;
+    const RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    const BenchReading reading = ReadAsOpenBench(r.out + r.err);
+    EXPECT_EQ(reading.nodes, 2699395) << r.out;
+    ASSERT_TRUE(reading.nps.has_value()) << r.out;
+    EXPECT_GT(*reading.nps, 0) << r.out;
 }
 
 }  // namespace

@@ -187,17 +187,18 @@ TEST(Tablebase, PathsAreReportedAndBadOnesChangeNothing)
     dir.Write("cut/KRvK.rtbz", std::string(1000, 'x'));
 
     const std::string unavailable = "info string Syzygy tablebases are not available in this build";
+    const std::string separator = WindowsProgram() ? ";" : ":";
+    const std::string truncated = dir.File("cut") + (WindowsProgram() ? "\\" : "/") + "KRvK.rtbz";
     const PathCase cases[] = {
         {"empty", "", "info string Syzygy path empty: no tablebases", false},
         {"missing folder", dir.File("none"),
             HAS_TABLES ? "info string Syzygy folder does not exist: " + dir.File("none") : unavailable, false},
         {"other files", dir.File("other"),
             HAS_TABLES ? "info string No Syzygy tablebases found in " + dir.File("other") : unavailable, false},
-        {"a missing and a good folder", dir.File("none") + ":" + data,
+        {"a missing and a good folder", dir.File("none") + separator + data,
             HAS_TABLES ? "info string Syzygy tablebases: 35 tables, up to 4 pieces" : unavailable, true},
         {"truncated table", dir.File("cut"),
-            HAS_TABLES ? "info string Syzygy table incomplete, not used: " + dir.File("cut/KRvK.rtbz") : unavailable,
-            true},
+            HAS_TABLES ? "info string Syzygy table incomplete, not used: " + truncated : unavailable, true},
     };
     // KRvK to a fixed depth: without tables the node count is the plain search's.
     const std::string search = "position fen 8/8/8/3k4/8/8/8/K6R w - - 0 1\ngo depth 6\n";
