@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -65,6 +66,14 @@ const EngineOption engineOptions[] = {
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
+bool SameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
 // A value refused: an "info string" line, or xboard's error form naming the command.
 void RefuseValue(const EngineOption& option, const char* valueText, const std::string& why)
 {
@@ -88,8 +97,9 @@ void ClearTables()
 
 const EngineOption* FindOption(const std::string& name)
 {
+    // Front ends may spell a name in any case ("hash", "multipv"), as UCI allows.
     for (const EngineOption& o : engineOptions)
-        if (name == o.name)
+        if (SameIgnoringCase(name.c_str(), o.name))
             return &o;
     return nullptr;
 }

@@ -22,7 +22,7 @@ struct EngineOption {
     void (*apply)(int32_t value, const std::string& text);
 };
 
-// The option of that exact name, or nullptr.
+// The option of that name, in any case of its letters, or nullptr.
 const EngineOption* FindOption(const std::string& name);
 
 // The "option name ..." lines of the answer to "uci", in the table's order.

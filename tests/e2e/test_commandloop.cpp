@@ -73,7 +73,9 @@ TEST(CommandLoop, HashOptionOnTheConsole)
     const std::pair<std::string, std::string> cases[] = {
         {"setoption name Hash value 64\n", SIZES_64},
         {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
-        {"setoption name hash value 64\n", "info string unknown option hash\n"},
+        // Option names are read in any case, as UCI has them.
+        {"setoption name hash value 64\n", SIZES_64},
+        {"setoption name hashes value 64\n", "info string unknown option hashes\n"},
         {"setoption name Hash value\n", ""},
     };
     for (const auto& [input, answer] : cases)
