@@ -575,6 +575,7 @@ const Command commandTable[] = {
     {"protover", 8, Protover, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
     {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE, QUIT}, "end the program"},
     {"random", 6, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: play with chance (not done)"},
+    {"rejected", 8, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the front end rejected a feature"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
     {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},

@@ -63,6 +63,9 @@ TEST(CommandLoop, ProtocolAnswers)
         {"?\naccepted\naccepted san\ncomputer\neasy\nhard\nname Joe\npost\nnopost\nprotover 2\nrandom\nstop\ntest\n"
          "ucinewgame\n",
             ""},
+        // xboard's answers to the features: a front end that rejects some (ChessX rejects 17) gets no word.
+        {"xboard\nprotover 2\naccepted setboard\nrejected memory\nrejected smp\nrejected egt\nrejected\nping 1\n",
+            FEATURE_LINE + "pong 1\n"},
         {"otim 100\nexit\n", "Unknown command: otim 100\nUnknown command: exit\n"},
         {"setoption name MultiPV value 3\nsetoption name Hash value 64\nsetoption name Hash\nsetoption\n", ""},
     });
