@@ -84,8 +84,8 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
 
 namespace {
 
-// Prints the move the search chose, plays it on the game and claims the end of the game it made;
-// the move played.
+// Prints the move the search chose and, outside UCI, plays it on the game and claims the end of the
+// game it made; the move chosen.
 Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 {
     // Stopped inside the first iteration: the best root move searched so far, else the first in order.
@@ -108,10 +108,12 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
         OutF("\nmove %s\n\n", text);
         Highlight(false);
     }
-    MakeGameMove(game, move);
-    // A UCI front end judges the game itself.
-    if (!uciMode)
+    // Under UCI the position is the front end's, the last "position" command's: the move is an
+    // answer, not played here, and the front end judges the game itself.
+    if (!uciMode) {
+        MakeGameMove(game, move);
         ClaimGameEnd(game, drawnBefore);
+    }
     return move;
 }
 
