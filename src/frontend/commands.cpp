@@ -516,7 +516,7 @@ constexpr SearchUse ABORT = {AbortSearch, 0};
 constexpr SearchUse ABORT_KEEP = {AbortAndKeep, 0};
 constexpr SearchUse LATER = {KeepForLater, 0};
 constexpr SearchUse QUIT = {QuitSearch, 0};
-constexpr SearchUse MULTIPV = {SetMultiPvNow, 0};
+constexpr SearchUse SETOPTION = {SetOptionDuringSearch, 0};
 constexpr SearchUse RESTART = {AnalyseAfter, 0};
 constexpr SearchUse DROP = {IgnoreLine, 0};
 constexpr SearchUse PONDERHIT = {PonderHit, 0};
@@ -581,7 +581,7 @@ const Command commandTable[] = {
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE},
+    {"setoption", 8, SetOption, {SETOPTION, SETOPTION, NONE, NONE},
         "UCI: setoption name NAME [value VALUE], an engine setting"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".

@@ -198,18 +198,36 @@ const char* FromWord(const char* line, int n)
     }
 }
 
+// The name of a "setoption name NAME [value VALUE]" line, which runs to "value" and may hold blanks;
+// valueAt gets the index of the word "value", or the number of words. False without a name.
+bool ReadUciOptionName(const Words& words, std::string& name, int& valueAt)
+{
+    if (words[1] == nullptr || strcmp(words[1], "name") != 0 || words[2] == nullptr)
+        return false;
+    name = words[2];
+    valueAt = 3;
+    for (; valueAt < words.Count() && strcmp(words[valueAt], "value") != 0; valueAt++)
+        name = name + " " + words[valueAt];
+    return true;
+}
+
 }  // namespace
+
+const EngineOption* UciOptionOf(const char* line)
+{
+    Words words(line);
+    std::string name;
+    int valueAt;
+    return ReadUciOptionName(words, name, valueAt) ? FindOption(name) : nullptr;
+}
 
 void UciSetOption(const char* line)
 {
     Words words(line);
-    if (words[1] == nullptr || strcmp(words[1], "name") != 0 || words[2] == nullptr)
+    std::string name;
+    int i;
+    if (!ReadUciOptionName(words, name, i))
         return;
-    // The name runs to "value" and may hold blanks.
-    std::string name = words[2];
-    int i = 3;
-    for (; i < words.Count() && strcmp(words[i], "value") != 0; i++)
-        name = name + " " + words[i];
     const EngineOption* option = FindOption(name);
     if (option == nullptr) {
         OutF("info string unknown option %s\n", name.c_str());

@@ -39,6 +39,9 @@ bool SetEngineOption(const EngineOption& option, const char* valueText);
 // the value is the rest of the line.
 void UciSetOption(const char* line);
 
+// The option a "setoption" line names, or nullptr.
+const EngineOption* UciOptionOf(const char* line);
+
 // xboard "option NAME=VALUE", or "option NAME" for a button.
 void XboardOption(const char* line);
 

@@ -7,6 +7,7 @@
 #include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "frontend/options.h"
 #include "frontend/thinking.h"
 #include "io/input.h"
 #include "io/output.h"
@@ -31,19 +32,19 @@ void QuitSearch(SearchWorker& worker, char*)
     worker.Stop(StopQuit);
 }
 
-void SetMultiPvNow(SearchWorker& worker, char* line)
+void SetOptionDuringSearch(SearchWorker& worker, char* line)
 {
-    Words words(line);
-    // The threads change between searches only.
-    if (words[2] != nullptr && strcmp(words[2], "Threads") == 0) {
-        commandQueue.emplace_back(line);
+    const EngineOption* option = UciOptionOf(line);
+    if (option != nullptr && strcmp(option->name, "MultiPV") == 0) {
+        UciSetOption(line);
         return;
     }
-    if (words[2] == nullptr || strcmp(words[2], "MultiPV") != 0 || words[4] == nullptr)
-        return;
-    int32_t value;
-    if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-        worker.multiPv = value;
+    // The tables, the threads, the rules and the books are in use: the rest waits for the end of the
+    // search, or starts the analysis again with the new setting.
+    if (worker.mode == ModeAnalyze)
+        AnalyseAfter(worker, line);
+    else
+        KeepForLater(worker, line);
 }
 
 void IgnoreLine(SearchWorker&, char*) {}

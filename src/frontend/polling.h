@@ -44,9 +44,9 @@ void AbortAndKeep(SearchWorker& worker, char* line);
 void KeepForLater(SearchWorker& worker, char* line);
 // The search ends without a word, and then the program.
 void QuitSearch(SearchWorker& worker, char* line);
-// "setoption name MultiPV value N" changes the number of lines while the search goes on; "Threads"
-// waits for the end of the search.
-void SetMultiPvNow(SearchWorker& worker, char* line);
+// "setoption name MultiPV value N" changes the number of lines while the search goes on; any other
+// option is set once the search has ended (an analysis starts again with it).
+void SetOptionDuringSearch(SearchWorker& worker, char* line);
 // Analysis: the front end's reset or new position; analysis goes on there.
 void AnalyseAfter(SearchWorker& worker, char* line);
 // Analysis: one move back, and analysis goes on there.
