@@ -134,6 +134,10 @@ void Analysis(SearchWorker& worker, char* line)
     RunDuringSearch(WhileAnalysing, &worker, line);
 }
 
+// A line the engine's turn has no use for: a command is carried out after the move; at the console,
+// where a person types ahead, every line is (a move as the answer to the engine's, or refused then).
+bool KeptAfterMove(const char* line) { return (!uciMode && !xboardMode) || FindCommand(line) != nullptr; }
+
 void TakeLine(SearchWorker& worker, std::string& text)
 {
     char* line = text.data();
@@ -141,8 +145,9 @@ void TakeLine(SearchWorker& worker, std::string& text)
         Analysis(worker, line);
     else if (XboardPondering())
         Pondering(worker, line);
-    else
-        RunDuringSearch(ColumnOf(worker.mode), &worker, line);
+    else if (!RunDuringSearch(ColumnOf(worker.mode), &worker, line) && worker.mode == ModeThink &&
+             KeptAfterMove(line))
+        KeepForLater(worker, line);
 }
 
 }  // namespace

@@ -166,6 +166,22 @@ TEST(ThinkingInput, OptionsSetDuringASearch)
     Quit(s);
 }
 
+// Under a protocol a command the search has no use for waits for the move and is then carried out; a
+// line that is no command is dropped, as a front end expects no answer to it then.
+TEST(ThinkingInput, CommandsWaitForTheMove)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Send("fen\nzz\nisready\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n"));
+    s.Send("stop\nping 1\n");
+    ASSERT_TRUE(s.WaitFor("\nbestmove "));
+    ASSERT_TRUE(s.WaitFor("\n" + START_FEN_LINE + "pong 1\n"));
+    EXPECT_EQ(s.Output().find("Unknown command"), std::string::npos) << s.Output();
+    Quit(s);
+}
+
 // "Clear Hash" during a search empties the tables once it has ended: the next search counts the
 // nodes of a fresh engine.
 TEST(ThinkingInput, ClearHashDuringASearch)
