@@ -326,7 +326,7 @@ void PerftCommand(char* line)
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
     // On as many threads as the searches have.
-    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested, engine.threads.Count());
+    Perft(gamePosition, depth < 1 ? 1 : depth, PerftInput, engine.threads.Count());
 }
 
 // "ping N" is answered by "pong N".
@@ -551,7 +551,7 @@ const Command commandTable[] = {
         "play a move now; UCI: go [wtime|btime|winc|binc MS] [depth N] [nodes N] [movetime MS] [infinite]"},
     {"hard", 4, Hard, {LATER, NONE, NONE, NONE, DROP}, "xboard: think on the opponent's time"},
     {"help", 1, Help, {NONE, NONE, NONE, NONE}, "help [COMMAND]: the commands, or one of them"},
-    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE, NOW}, "UCI: answered by readyok"},
+    {"isready", 7, IsReady, {NOW, NOW, NOW, NOW, NOW}, "UCI: answered by readyok"},
     {"list", 1, List, {NONE, NONE, NONE, NONE}, "list the legal moves"},
     {"level", 5, Level, {LATER, NONE, NONE, NONE},
         "level MOVES MINUTES INCREMENT: xboard's clock (the increment counts)"},
@@ -567,13 +567,13 @@ const Command commandTable[] = {
     {"option", 6, OptionCommand, {LATER, RESTART, NONE, NONE}, "xboard: option NAME=VALUE, an engine setting"},
     {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
         "perft DEPTH: count the leaves of the move tree, move by move"},
-    {"ping", 4, Ping, {LATER, NOW, NONE, NONE, NOW}, "ping N: answered by pong N"},
+    {"ping", 4, Ping, {LATER, NOW, NONE, NOW, NOW}, "ping N: answered by pong N"},
     {"ponderhit", 9, NoEffect, {PONDERHIT, NONE, NONE, NONE},
         "UCI: the expected move was played; pondering becomes the search"},
     {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}, "UCI: position startpos | fen FEN [moves M1 M2 ...]"},
     {"post", 4, Post, {LATER, NONE, NONE, NONE, NOW}, "xboard: show the thinking"},
     {"protover", 8, Protover, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
-    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE, QUIT}, "end the program"},
+    {"quit", 1, Quit, {QUIT, QUIT, QUIT, {QuitCount, 0}, QUIT}, "end the program"},
     {"random", 6, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: play with chance (not done)"},
     {"rejected", 8, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the front end rejected a feature"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
@@ -647,7 +647,7 @@ const char* FindCommand(const char* line)
     return c != nullptr ? c->name : nullptr;
 }
 
-bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
+bool RunDuringSearch(SearchColumn column, SearchWorker& worker, char* line)
 {
     for (const Command& c : commandTable) {
         const SearchUse& use = c.during[column];
@@ -656,8 +656,8 @@ bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
             continue;
         if (use.runCommand)
             c.run(line);
-        else if (worker != nullptr)
-            use.action(*worker, line);
+        else
+            use.action(worker, line);
         return true;
     }
     return false;

@@ -33,4 +33,4 @@ enum SearchColumn { WhileThinking, WhileAnalysing, WhileTesting, WhilePerft, Whi
 
 // Carries out a line read during a search by the column's entry of the table; false when the line
 // has no entry there (the caller keeps it for later or drops it).
-bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line);
+bool RunDuringSearch(SearchColumn column, SearchWorker& worker, char* line);

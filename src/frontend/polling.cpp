@@ -81,7 +81,7 @@ void Pondering(SearchWorker& worker, char* line)
         XboardPonderHit(worker);
         return;
     }
-    if (!RunDuringSearch(WhilePondering, &worker, line))
+    if (!RunDuringSearch(WhilePondering, worker, line))
         AbortAndKeep(worker, line);
 }
 
@@ -113,8 +113,20 @@ void AnalyseAfter(SearchWorker& worker, char* line) { Restart(worker, {line, "an
 
 void AnalyseOneBack(SearchWorker& worker, char*) { Restart(worker, {"undo", "analyze"}); }
 
-// Perft has no search object: finding the line in its column is what ends the count.
-void EndCount(SearchWorker&, char*) {}
+namespace {
+
+// What the last line read during a count asked of it.
+PerftRequest perftRequest = PerftGoOn;
+
+}  // namespace
+
+void EndCount(SearchWorker&, char*) { perftRequest = PerftEndAfterMove; }
+
+void QuitCount(SearchWorker&, char*)
+{
+    quitRequested = true;
+    perftRequest = PerftEndNow;
+}
 
 namespace {
 
@@ -131,7 +143,7 @@ void Analysis(SearchWorker& worker, char* line)
         Restart(worker, {"force", line, "analyze"});
         return;
     }
-    RunDuringSearch(WhileAnalysing, &worker, line);
+    RunDuringSearch(WhileAnalysing, worker, line);
 }
 
 // A line the engine's turn has no use for: a command is carried out after the move; at the console,
@@ -145,8 +157,7 @@ void TakeLine(SearchWorker& worker, std::string& text)
         Analysis(worker, line);
     else if (XboardPondering())
         Pondering(worker, line);
-    else if (!RunDuringSearch(ColumnOf(worker.mode), &worker, line) && worker.mode == ModeThink &&
-             KeptAfterMove(line))
+    else if (!RunDuringSearch(ColumnOf(worker.mode), worker, line) && worker.mode == ModeThink && KeptAfterMove(line))
         KeepForLater(worker, line);
 }
 
@@ -210,11 +221,18 @@ void AwaitAnalysisInput(SearchWorker& worker)
     }
 }
 
-bool PerftStopRequested()
+PerftRequest PerftInput()
 {
-    if (!InputAvailable())
-        return false;
-    // Any other line is dropped; at the end of input the count simply goes on.
-    static std::string line;
-    return ReadInputLine(line) == LineRead && RunDuringSearch(WhilePerft, nullptr, line.data());
+    if (!LineWaiting())
+        return PerftGoOn;
+    // At the end of input the count simply goes on.
+    static std::string text;
+    if (ReadInputLine(text) != LineRead)
+        return PerftGoOn;
+    perftRequest = PerftGoOn;
+    // What is not answered at once is carried out after the count. The count's own actions do not
+    // touch the search object.
+    if (!RunDuringSearch(WhilePerft, Worker(), text.data()))
+        commandQueue.push_back(text);
+    return perftRequest;
 }
