@@ -180,7 +180,7 @@ void Go(char* line)
 
     // A limit word with its value sets that limit for this search, a value below its least clamped to it.
     MoveList searchMoves;
-    int64_t moveTime = 0, depth = 0, nodeCount = 0;
+    int64_t moveTime = 0, depth = 0, nodeCount = 0, clockLeft = 0;
     bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false, ponderWord = false;
     for (int i = 1; i < words.Count(); i++) {
         const char* w = words[i];
@@ -200,7 +200,8 @@ void Go(char* line)
         if (value == nullptr)
             continue;
         if (strcmp(w, clockWord) == 0) {
-            clock.SetTimeBudget(WordToInt64(value));
+            clockLeft = WordToInt64(value);
+            clock.SetTimeBudget(clockLeft);
             i++;
         } else if (strcmp(w, incWord) == 0) {
             clock.SetIncrement(WordToInt64(value));
@@ -219,6 +220,10 @@ void Go(char* line)
             i++;
         }
     }
+    // An empty clock has only the increment to spend: the one this line gives, also when it comes
+    // after the clock word.
+    if (hasClock && clockLeft <= 0)
+        clock.SetIncrementBudget();
     // Limits for this search only: the settings of the time commands stay for the next one.
     SearchLimits limits = clock;
     if (infinite)
