@@ -131,6 +131,7 @@ Move ExpectedReply(const SearchWorker& worker, Move played, const Position& game
 bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount, Move& move)
 {
     std::string bookText;
+    const char* bookName = "";
     move = 0;
     // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
     // which becomes a game move at the hit. Nor has it to a search of chosen moves.
@@ -138,14 +139,17 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     const bool gameMove = (!limits.infinite || ponder.active) && limits.searchMoves == nullptr;
     if (gameMove && engine.polyglot.Usable()) {
         move = PolyglotProbe(engine.polyglot, worker.root, bookText);
-        if (move != 0 && uciMode && !ponder.active)
-            OutF("info string book move from %s: %s\n", engine.polyglot.Path().c_str(), bookText.c_str());
+        bookName = engine.polyglot.Path().c_str();
     }
-    if (gameMove && move == 0 && engine.ownBook)
+    if (gameMove && move == 0 && engine.ownBook) {
         move = BookProbe(worker.root, bookText);
+        bookName = "OwnBook";
+    }
     if (move != 0) {
-        // The book line stands for the thinking: none without "post".
-        if (!ponder.active && postThinking)
+        // The book line stands for the thinking: none without "post", nor for the guessed move.
+        if (!ponder.active && uciMode)
+            PrintUciBookMove(move, bookName, bookText);
+        else if (!ponder.active && postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;

@@ -46,7 +46,11 @@ TEST(PolyglotBook, PlaysCastlingAndEnPassantFromTheBook)
     const std::string out = Reply(input + "quit\n");
     EXPECT_EQ(LinesStarting(out, "bestmove"), expected) << out;
     EXPECT_EQ(LinesStarting(out, "info string book move from " + BOOK + ": ").size(), expected.size()) << out;
-    EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+    // Each move is shown as the variation of depth 1; nothing is searched.
+    std::vector<std::string> variations;
+    for (const auto& c : cases)
+        variations.push_back(std::string("info depth 1 score cp 0 time 0 nodes 0 pv ") + c.best);
+    EXPECT_EQ(LinesStarting(out, "info depth"), variations) << out;
     EXPECT_EQ(out.find("info multipv"), std::string::npos) << out;
 }
 
@@ -73,7 +77,11 @@ TEST(PolyglotBook, AskedBeforeTheOwnBook)
     ASSERT_EQ(best.size(), 4u) << r.out;
     EXPECT_EQ(best[0], "bestmove g1f3");
     EXPECT_EQ(best[1], "bestmove b1c3");
-    EXPECT_EQ(LinesStarting(r.out, "info string book move").size(), 1u) << r.out;
+    // Each book move names its book.
+    const std::vector<std::string> books = LinesStarting(r.out, "info string book move");
+    ASSERT_EQ(books.size(), 2u) << r.out;
+    EXPECT_EQ(books[0].rfind("info string book move from " + BOOK + ": Nf3 ", 0), 0u) << books[0];
+    EXPECT_EQ(books[1], "info string book move from OwnBook: Nc3 100%");
     EXPECT_EQ(LinesStarting(r.out, "info multipv 1 depth 2").size(), 2u) << r.out;
 }
 
