@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -108,6 +109,34 @@ TEST(PolyglotBook, XboardOptions)
         << out;
     // Out of the book at level 900: a search, and a move.
     EXPECT_EQ(LinesStarting(out, "move ").size(), 2u) << out;
+}
+
+// Engines started together, as a tournament manager starts its games, draw their Polyglot moves each
+// in its own order; the draws still follow the weights (e4 4, d4 2 at the start).
+TEST(PolyglotBook, DrawsDifferBetweenEnginesStartedTogether)
+{
+    constexpr int ENGINES = 6, DRAWS = 24;
+    std::vector<std::unique_ptr<Session>> engines;
+    for (int i = 0; i < ENGINES; i++)
+        engines.push_back(std::make_unique<Session>());
+    std::string input = "setoption name BookFile value " + BOOK + "\n";
+    for (int i = 0; i < DRAWS; i++)
+        input += "position startpos\ngo wtime 60000 btime 60000\n";
+    std::vector<std::vector<std::string>> draws;
+    int e4 = 0;
+    for (auto& engine : engines) {
+        engine->Send(input + "quit\n");
+        const RunResult r = engine->Wait(30000);
+        ExpectCleanExit(r);
+        draws.push_back(LinesStarting(r.out, "bestmove "));
+        ASSERT_EQ(draws.back().size(), size_t(DRAWS)) << r.out;
+        e4 += int(std::count(draws.back().begin(), draws.back().end(), "bestmove e2e4"));
+    }
+    for (int i = 0; i < ENGINES; i++)
+        for (int j = i + 1; j < ENGINES; j++)
+            EXPECT_NE(draws[i], draws[j]) << i << " and " << j;
+    EXPECT_GT(e4, ENGINES * DRAWS / 2);
+    EXPECT_LT(e4, ENGINES * DRAWS * 5 / 6);
 }
 
 // At the console "book polyglot FILE" sets the book and "bk" lists its moves with their weights.
