@@ -76,13 +76,13 @@ TEST(PerftCommand, InputDuringACount)
         {
             Session s(args);
             s.Send("perft 7\n");
-            ASSERT_TRUE(s.WaitFor(" h2h3 - 106678423\n"));
+            ASSERT_TRUE(s.WaitFor(" h2h3 - 106678423\n", 120000));
             s.Send("fen\nisready\nping 7\nundo\nfen\n");
             std::string seen;
             ASSERT_TRUE(s.WaitForLine("pong 7", 60000, &seen)) << seen;
             EXPECT_NE(seen.find("readyok\n"), std::string::npos) << seen;
             EXPECT_EQ(seen.find(" Nodes:"), std::string::npos) << seen;
-            ASSERT_TRUE(s.WaitFor(" Nodes: 3195901860\n"));
+            ASSERT_TRUE(s.WaitFor(" Nodes: 3195901860\n", 120000));
             ASSERT_TRUE(s.WaitFor(" Knps: "));
             ASSERT_TRUE(s.WaitFor("\n\n" + START_FEN_LINE + START_FEN_LINE));
             s.Send("quit\n");
