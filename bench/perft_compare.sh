@@ -17,7 +17,7 @@ best() { sort -g | head -n 1; }
 
 quelm_time() {  # fen depth
     for _ in $(seq "$runs"); do
-        printf 'setboard %s\nperft %s\nquit\n' "$1" "$2" | "$quelm" | awk '/ Time:/ {print $2}'
+        printf 'setboard %s\nperft %s\n' "$1" "$2" | "$quelm" | awk '/ Time:/ {print $2}'
     done | best
 }
 

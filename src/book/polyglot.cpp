@@ -9,6 +9,7 @@
 #include "chess/movetext.h"
 #include "chess/position.h"
 #include "io/output.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -216,6 +217,22 @@ std::vector<PolyglotCandidate> PolyglotBook::Candidates(const Position& pos)
     return found;
 }
 
+namespace {
+
+// The draws of the Polyglot book come from a generator of their own, seeded differently in every
+// process: engines a tournament starts together must not all play the same book move.
+uint64_t PolyglotRandom()
+{
+    static uint64_t state = PlatformProcessSeed();
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t x = state;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
 Move PolyglotProbe(PolyglotBook& file, const Position& pos, std::string& text)
 {
     text.clear();
@@ -240,7 +257,7 @@ Move PolyglotProbe(PolyglotBook& file, const Position& pos, std::string& text)
     }
     if (total == 0)
         return 0;
-    const uint64_t pick = Rand64() % total;
+    const uint64_t pick = PolyglotRandom() % total;
     uint64_t sum = 0;
     for (const PolyglotCandidate& c : candidates) {
         sum += c.weight;

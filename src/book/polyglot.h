@@ -52,5 +52,5 @@ private:
 
 // Draws a move of the book in proportion to the weights, or 0 when it has none with a weight above
 // 0. text gets the listing ("e4 2 67%, d4 1 33%": move, weight, rounded share), empty when the book has no
-// move for pos. Every draw takes one Rand64.
+// move for pos. The draws come from a generator of the book's own, seeded differently in every process.
 Move PolyglotProbe(PolyglotBook& book, const Position& pos, std::string& text);

@@ -180,7 +180,7 @@ void Go(char* line)
 
     // A limit word with its value sets that limit for this search, a value below its least clamped to it.
     MoveList searchMoves;
-    int64_t moveTime = 0, depth = 0, nodeCount = 0;
+    int64_t moveTime = 0, depth = 0, nodeCount = 0, clockLeft = 0;
     bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false, ponderWord = false;
     for (int i = 1; i < words.Count(); i++) {
         const char* w = words[i];
@@ -200,7 +200,8 @@ void Go(char* line)
         if (value == nullptr)
             continue;
         if (strcmp(w, clockWord) == 0) {
-            clock.SetTimeBudget(WordToInt64(value));
+            clockLeft = WordToInt64(value);
+            clock.SetTimeBudget(clockLeft);
             i++;
         } else if (strcmp(w, incWord) == 0) {
             clock.SetIncrement(WordToInt64(value));
@@ -219,6 +220,10 @@ void Go(char* line)
             i++;
         }
     }
+    // An empty clock has only the increment to spend: the one this line gives, also when it comes
+    // after the clock word.
+    if (hasClock && clockLeft <= 0)
+        clock.SetIncrementBudget();
     // Limits for this search only: the settings of the time commands stay for the next one.
     SearchLimits limits = clock;
     if (infinite)
@@ -330,7 +335,7 @@ void PerftCommand(char* line)
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
     // On as many threads as the searches have.
-    Perft(gamePosition, depth < 1 ? 1 : depth, PerftStopRequested, engine.threads.Count());
+    Perft(gamePosition, depth < 1 ? 1 : depth, PerftInput, engine.threads.Count());
 }
 
 // "ping N" is answered by "pong N".
@@ -522,7 +527,7 @@ constexpr SearchUse ABORT = {AbortSearch, 0};
 constexpr SearchUse ABORT_KEEP = {AbortAndKeep, 0};
 constexpr SearchUse LATER = {KeepForLater, 0};
 constexpr SearchUse QUIT = {QuitSearch, 0};
-constexpr SearchUse MULTIPV = {SetMultiPvNow, 0};
+constexpr SearchUse SETOPTION = {SetOptionDuringSearch, 0};
 constexpr SearchUse RESTART = {AnalyseAfter, 0};
 constexpr SearchUse DROP = {IgnoreLine, 0};
 constexpr SearchUse PONDERHIT = {PonderHit, 0};
@@ -557,7 +562,7 @@ const Command commandTable[] = {
         "play a move now; UCI: go [wtime|btime|winc|binc MS] [depth N] [nodes N] [movetime MS] [infinite]"},
     {"hard", 4, Hard, {LATER, NONE, NONE, NONE, DROP}, "xboard: think on the opponent's time"},
     {"help", 1, Help, {NONE, NONE, NONE, NONE}, "help [COMMAND]: the commands, or one of them"},
-    {"isready", 7, IsReady, {NOW, NOW, NOW, NONE, NOW}, "UCI: answered by readyok"},
+    {"isready", 7, IsReady, {NOW, NOW, NOW, NOW, NOW}, "UCI: answered by readyok"},
     {"list", 1, List, {NONE, NONE, NONE, NONE}, "list the legal moves"},
     {"level", 5, Level, {LATER, NONE, NONE, NONE},
         "level MOVES MINUTES INCREMENT: xboard's clock (the increment counts)"},
@@ -573,20 +578,21 @@ const Command commandTable[] = {
     {"option", 6, OptionCommand, {LATER, RESTART, NONE, NONE}, "xboard: option NAME=VALUE, an engine setting"},
     {"perft", 2, PerftCommand, {NONE, NONE, NONE, NONE},
         "perft DEPTH: count the leaves of the move tree, move by move"},
-    {"ping", 4, Ping, {LATER, NOW, NONE, NONE, NOW}, "ping N: answered by pong N"},
+    {"ping", 4, Ping, {LATER, NOW, NONE, NOW, NOW}, "ping N: answered by pong N"},
     {"ponderhit", 9, NoEffect, {PONDERHIT, NONE, NONE, NONE},
         "UCI: the expected move was played; pondering becomes the search"},
     {"position", 8, PositionCommand, {LATER, NONE, NONE, NONE}, "UCI: position startpos | fen FEN [moves M1 M2 ...]"},
     {"post", 4, Post, {LATER, NONE, NONE, NONE, NOW}, "xboard: show the thinking"},
     {"protover", 8, Protover, {NONE, NONE, NONE, NONE, DROP}, "xboard: the protocol version"},
-    {"quit", 1, Quit, {QUIT, QUIT, QUIT, NONE, QUIT}, "end the program"},
+    {"quit", 1, Quit, {QUIT, QUIT, QUIT, {QuitCount, 0}, QUIT}, "end the program"},
     {"random", 6, NoEffect, {NONE, NONE, NONE, NONE, DROP}, "xboard: play with chance (not done)"},
+    {"rejected", 8, NoEffect, {LATER, NONE, NONE, NONE, DROP}, "xboard: the front end rejected a feature"},
     // A take-back during analysis is one move, "remove" included, and wants the whole word.
     {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
-    {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE},
+    {"setoption", 8, SetOption, {SETOPTION, SETOPTION, NONE, NONE},
         "UCI: setoption name NAME [value VALUE], an engine setting"},
     {"st", 2, St, {LATER, NONE, NONE, NONE}, "st SECONDS: a fixed time a move"},
     // Analysis takes "st" and "sto" for "stop", as it takes "ex" for "exit".
@@ -652,7 +658,7 @@ const char* FindCommand(const char* line)
     return c != nullptr ? c->name : nullptr;
 }
 
-bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
+bool RunDuringSearch(SearchColumn column, SearchWorker& worker, char* line)
 {
     for (const Command& c : commandTable) {
         const SearchUse& use = c.during[column];
@@ -661,8 +667,8 @@ bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line)
             continue;
         if (use.runCommand)
             c.run(line);
-        else if (worker != nullptr)
-            use.action(*worker, line);
+        else
+            use.action(worker, line);
         return true;
     }
     return false;

@@ -32,5 +32,5 @@ using SearchLineAction = void (*)(SearchWorker& worker, char* line);
 enum SearchColumn { WhileThinking, WhileAnalysing, WhileTesting, WhilePerft, WhilePondering, SEARCH_COLUMNS };
 
 // Carries out a line read during a search by the column's entry of the table; false when the line
-// means nothing there (it is dropped).
-bool RunDuringSearch(SearchColumn column, SearchWorker* worker, char* line);
+// has no entry there (the caller keeps it for later or drops it).
+bool RunDuringSearch(SearchColumn column, SearchWorker& worker, char* line);

@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -65,6 +66,14 @@ const EngineOption engineOptions[] = {
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
 };
 
+bool SameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; a++, b++)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
 // A value refused: an "info string" line, or xboard's error form naming the command.
 void RefuseValue(const EngineOption& option, const char* valueText, const std::string& why)
 {
@@ -88,8 +97,9 @@ void ClearTables()
 
 const EngineOption* FindOption(const std::string& name)
 {
+    // Front ends may spell a name in any case ("hash", "multipv"), as UCI allows.
     for (const EngineOption& o : engineOptions)
-        if (name == o.name)
+        if (SameIgnoringCase(name.c_str(), o.name))
             return &o;
     return nullptr;
 }
@@ -188,18 +198,36 @@ const char* FromWord(const char* line, int n)
     }
 }
 
+// The name of a "setoption name NAME [value VALUE]" line, which runs to "value" and may hold blanks;
+// valueAt gets the index of the word "value", or the number of words. False without a name.
+bool ReadUciOptionName(const Words& words, std::string& name, int& valueAt)
+{
+    if (words[1] == nullptr || strcmp(words[1], "name") != 0 || words[2] == nullptr)
+        return false;
+    name = words[2];
+    valueAt = 3;
+    for (; valueAt < words.Count() && strcmp(words[valueAt], "value") != 0; valueAt++)
+        name = name + " " + words[valueAt];
+    return true;
+}
+
 }  // namespace
+
+const EngineOption* UciOptionOf(const char* line)
+{
+    Words words(line);
+    std::string name;
+    int valueAt;
+    return ReadUciOptionName(words, name, valueAt) ? FindOption(name) : nullptr;
+}
 
 void UciSetOption(const char* line)
 {
     Words words(line);
-    if (words[1] == nullptr || strcmp(words[1], "name") != 0 || words[2] == nullptr)
+    std::string name;
+    int i;
+    if (!ReadUciOptionName(words, name, i))
         return;
-    // The name runs to "value" and may hold blanks.
-    std::string name = words[2];
-    int i = 3;
-    for (; i < words.Count() && strcmp(words[i], "value") != 0; i++)
-        name = name + " " + words[i];
     const EngineOption* option = FindOption(name);
     if (option == nullptr) {
         OutF("info string unknown option %s\n", name.c_str());

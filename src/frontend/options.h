@@ -22,7 +22,7 @@ struct EngineOption {
     void (*apply)(int32_t value, const std::string& text);
 };
 
-// The option of that exact name, or nullptr.
+// The option of that name, in any case of its letters, or nullptr.
 const EngineOption* FindOption(const std::string& name);
 
 // The "option name ..." lines of the answer to "uci", in the table's order.
@@ -38,6 +38,9 @@ bool SetEngineOption(const EngineOption& option, const char* valueText);
 // UCI "setoption name NAME [value VALUE]": the name runs to the word "value" and may hold blanks;
 // the value is the rest of the line.
 void UciSetOption(const char* line);
+
+// The option a "setoption" line names, or nullptr.
+const EngineOption* UciOptionOf(const char* line);
 
 // xboard "option NAME=VALUE", or "option NAME" for a button.
 void XboardOption(const char* line);

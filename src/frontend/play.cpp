@@ -84,8 +84,8 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
 
 namespace {
 
-// Prints the move the search chose, plays it on the game and claims the end of the game it made;
-// the move played.
+// Prints the move the search chose and, outside UCI, plays it on the game and claims the end of the
+// game it made; the move chosen.
 Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 {
     // Stopped inside the first iteration: the best root move searched so far, else the first in order.
@@ -108,10 +108,12 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
         OutF("\nmove %s\n\n", text);
         Highlight(false);
     }
-    MakeGameMove(game, move);
-    // A UCI front end judges the game itself.
-    if (!uciMode)
+    // Under UCI the position is the front end's, the last "position" command's: the move is an
+    // answer, not played here, and the front end judges the game itself.
+    if (!uciMode) {
+        MakeGameMove(game, move);
         ClaimGameEnd(game, drawnBefore);
+    }
     return move;
 }
 
@@ -129,6 +131,7 @@ Move ExpectedReply(const SearchWorker& worker, Move played, const Position& game
 bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount, Move& move)
 {
     std::string bookText;
+    const char* bookName = "";
     move = 0;
     // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
     // which becomes a game move at the hit. Nor has it to a search of chosen moves.
@@ -136,14 +139,17 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     const bool gameMove = (!limits.infinite || ponder.active) && limits.searchMoves == nullptr;
     if (gameMove && engine.polyglot.Usable()) {
         move = PolyglotProbe(engine.polyglot, worker.root, bookText);
-        if (move != 0 && uciMode && !ponder.active)
-            OutF("info string book move from %s: %s\n", engine.polyglot.Path().c_str(), bookText.c_str());
+        bookName = engine.polyglot.Path().c_str();
     }
-    if (gameMove && move == 0 && engine.ownBook)
+    if (gameMove && move == 0 && engine.ownBook) {
         move = BookProbe(worker.root, bookText);
+        bookName = "OwnBook";
+    }
     if (move != 0) {
-        // The book line stands for the thinking: none without "post".
-        if (!ponder.active && postThinking)
+        // The book line stands for the thinking: none without "post", nor for the guessed move.
+        if (!ponder.active && uciMode)
+            PrintUciBookMove(move, bookName, bookText);
+        else if (!ponder.active && postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;

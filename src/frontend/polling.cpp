@@ -7,6 +7,7 @@
 #include "chess/movetext.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
+#include "frontend/options.h"
 #include "frontend/thinking.h"
 #include "io/input.h"
 #include "io/output.h"
@@ -31,19 +32,19 @@ void QuitSearch(SearchWorker& worker, char*)
     worker.Stop(StopQuit);
 }
 
-void SetMultiPvNow(SearchWorker& worker, char* line)
+void SetOptionDuringSearch(SearchWorker& worker, char* line)
 {
-    Words words(line);
-    // The threads change between searches only.
-    if (words[2] != nullptr && strcmp(words[2], "Threads") == 0) {
-        commandQueue.emplace_back(line);
+    const EngineOption* option = UciOptionOf(line);
+    if (option != nullptr && strcmp(option->name, "MultiPV") == 0) {
+        UciSetOption(line);
         return;
     }
-    if (words[2] == nullptr || strcmp(words[2], "MultiPV") != 0 || words[4] == nullptr)
-        return;
-    int32_t value;
-    if (ReadOptionValue("MultiPV", words[4], 1, MAX_MULTIPV, value))
-        worker.multiPv = value;
+    // The tables, the threads, the rules and the books are in use: the rest waits for the end of the
+    // search, or starts the analysis again with the new setting.
+    if (worker.mode == ModeAnalyze)
+        AnalyseAfter(worker, line);
+    else
+        KeepForLater(worker, line);
 }
 
 void IgnoreLine(SearchWorker&, char*) {}
@@ -80,7 +81,7 @@ void Pondering(SearchWorker& worker, char* line)
         XboardPonderHit(worker);
         return;
     }
-    if (!RunDuringSearch(WhilePondering, &worker, line))
+    if (!RunDuringSearch(WhilePondering, worker, line))
         AbortAndKeep(worker, line);
 }
 
@@ -112,8 +113,20 @@ void AnalyseAfter(SearchWorker& worker, char* line) { Restart(worker, {line, "an
 
 void AnalyseOneBack(SearchWorker& worker, char*) { Restart(worker, {"undo", "analyze"}); }
 
-// Perft has no search object: finding the line in its column is what ends the count.
-void EndCount(SearchWorker&, char*) {}
+namespace {
+
+// What the last line read during a count asked of it.
+PerftRequest perftRequest = PerftGoOn;
+
+}  // namespace
+
+void EndCount(SearchWorker&, char*) { perftRequest = PerftEndAfterMove; }
+
+void QuitCount(SearchWorker&, char*)
+{
+    quitRequested = true;
+    perftRequest = PerftEndNow;
+}
 
 namespace {
 
@@ -130,8 +143,12 @@ void Analysis(SearchWorker& worker, char* line)
         Restart(worker, {"force", line, "analyze"});
         return;
     }
-    RunDuringSearch(WhileAnalysing, &worker, line);
+    RunDuringSearch(WhileAnalysing, worker, line);
 }
+
+// A line the engine's turn has no use for: a command is carried out after the move; at the console,
+// where a person types ahead, every line is (a move as the answer to the engine's, or refused then).
+bool KeptAfterMove(const char* line) { return (!uciMode && !xboardMode) || FindCommand(line) != nullptr; }
 
 void TakeLine(SearchWorker& worker, std::string& text)
 {
@@ -140,8 +157,8 @@ void TakeLine(SearchWorker& worker, std::string& text)
         Analysis(worker, line);
     else if (XboardPondering())
         Pondering(worker, line);
-    else
-        RunDuringSearch(ColumnOf(worker.mode), &worker, line);
+    else if (!RunDuringSearch(ColumnOf(worker.mode), worker, line) && worker.mode == ModeThink && KeptAfterMove(line))
+        KeepForLater(worker, line);
 }
 
 }  // namespace
@@ -204,11 +221,18 @@ void AwaitAnalysisInput(SearchWorker& worker)
     }
 }
 
-bool PerftStopRequested()
+PerftRequest PerftInput()
 {
-    if (!InputAvailable())
-        return false;
-    // Any other line is dropped; at the end of input the count simply goes on.
-    static std::string line;
-    return ReadInputLine(line) == LineRead && RunDuringSearch(WhilePerft, nullptr, line.data());
+    if (!LineWaiting())
+        return PerftGoOn;
+    // At the end of input the count simply goes on.
+    static std::string text;
+    if (ReadInputLine(text) != LineRead)
+        return PerftGoOn;
+    perftRequest = PerftGoOn;
+    // What is not answered at once is carried out after the count. The count's own actions do not
+    // touch the search object.
+    if (!RunDuringSearch(WhilePerft, Worker(), text.data()))
+        commandQueue.push_back(text);
+    return perftRequest;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "search/search.h"
+#include "tools/perft.h"
 
 // The front end's side of a search: the look at standard input every 1024 nodes and the thinking
 // output after every iteration.
@@ -29,8 +30,10 @@ extern PonderState ponder;
 // The analysis has nothing left to search: waits for each line and takes it by the analysis rules
 // until one ends the analysis, so that the front end never sees the engine leave analysis mode.
 void AwaitAnalysisInput(SearchWorker& worker);
-// Perft's look at the input after each root move: true when a line ends the count.
-bool PerftStopRequested();
+// Perft's look at the input while it counts: "isready" and "ping" are answered at once, "exit" ends
+// the count after the root move, "quit" ends it at once and then the program; any other line is
+// carried out after the count.
+PerftRequest PerftInput();
 
 // What lines do during a search, as the command table names them.
 // The engine plays its best move at once.
@@ -44,9 +47,9 @@ void AbortAndKeep(SearchWorker& worker, char* line);
 void KeepForLater(SearchWorker& worker, char* line);
 // The search ends without a word, and then the program.
 void QuitSearch(SearchWorker& worker, char* line);
-// "setoption name MultiPV value N" changes the number of lines while the search goes on; "Threads"
-// waits for the end of the search.
-void SetMultiPvNow(SearchWorker& worker, char* line);
+// "setoption name MultiPV value N" changes the number of lines while the search goes on; any other
+// option is set once the search has ended (an analysis starts again with it).
+void SetOptionDuringSearch(SearchWorker& worker, char* line);
 // Analysis: the front end's reset or new position; analysis goes on there.
 void AnalyseAfter(SearchWorker& worker, char* line);
 // Analysis: one move back, and analysis goes on there.
@@ -57,3 +60,5 @@ void PonderHit(SearchWorker& worker, char* line);
 void IgnoreLine(SearchWorker& worker, char* line);
 // Perft: the count ends after this root move.
 void EndCount(SearchWorker& worker, char* line);
+// Perft: the count ends at once, and then the program.
+void QuitCount(SearchWorker& worker, char* line);

@@ -142,3 +142,10 @@ void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
     char text[16];
     OutF("info currmove %s currmovenumber %d\n", MoveToText(m, text), number);
 }
+
+void PrintUciBookMove(Move move, const char* book, const std::string& listing)
+{
+    char text[16];
+    OutF("info string book move from %s: %s\n", book, listing.c_str());
+    OutF("info depth 1 score cp 0 time 0 nodes 0 pv %s\n", MoveToText(move, text));
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "chess/position.h"
 #include "search/search.h"
 
@@ -15,3 +17,6 @@ void PrintSearchedPosition(const Position& root);
 void PrintThinking(const SearchWorker& worker, const Iteration& iteration);
 // Under UCI, after the first second: the root move about to be searched and its number.
 void PrintCurrentMove(const SearchWorker& worker, Move m, int number);
+// Under UCI, a move from a book, for the front end's analysis: the book and its listing in a string,
+// then a line of depth 1 with the move as the variation, scored 0.
+void PrintUciBookMove(Move move, const char* book, const std::string& listing);

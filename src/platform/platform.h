@@ -32,6 +32,24 @@ int64_t PlatformMilliseconds();
 // Calendar time in whole seconds since 1970.
 int64_t PlatformCalendarSeconds();
 
+// A seed for a random generator that differs between processes, also between processes started in
+// the same second: the calendar time, the process id and a high-resolution clock, mixed.
+uint64_t PlatformProcessSeed();
+
+// The parts of a seed mixed into one number (SplitMix64's steps), every bit of each part moving all.
+inline uint64_t PlatformMixSeed(const uint64_t* parts, size_t count)
+{
+    uint64_t x = 0;
+    for (size_t i = 0; i < count; i++) {
+        x ^= parts[i];
+        x += 0x9e3779b97f4a7c15ULL;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+        x ^= x >> 31;
+    }
+    return x;
+}
+
 // Zeroed memory for a large table, on large pages where the system gives them (Linux: transparent
 // huge pages; Windows: large pages when the process may lock memory); nullptr when memory is short.
 // Freed with PlatformFreeLarge and the same size.

@@ -86,6 +86,16 @@ int64_t PlatformMilliseconds() { return MonotonicMilliseconds() - startMilliseco
 
 int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }
 
+uint64_t PlatformProcessSeed()
+{
+    timespec now, tick;
+    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_MONOTONIC, &tick);
+    const uint64_t parts[] = {uint64_t(now.tv_sec), uint64_t(now.tv_nsec), uint64_t(getpid()),
+        uint64_t(tick.tv_sec) * 1000000000 + uint64_t(tick.tv_nsec)};
+    return PlatformMixSeed(parts, sizeof parts / sizeof parts[0]);
+}
+
 namespace {
 
 // The size of a transparent huge page on x86-64.

@@ -225,6 +225,17 @@ int64_t PlatformMilliseconds()
 
 int64_t PlatformCalendarSeconds() { return int64_t(time(nullptr)); }
 
+uint64_t PlatformProcessSeed()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    LARGE_INTEGER tick;
+    QueryPerformanceCounter(&tick);
+    const uint64_t parts[] = {uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime, uint64_t(GetCurrentProcessId()),
+        uint64_t(tick.QuadPart)};
+    return PlatformMixSeed(parts, sizeof parts / sizeof parts[0]);
+}
+
 namespace {
 
 // Large pages need the right to lock memory ("Lock pages in memory"), which an account has only when

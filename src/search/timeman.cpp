@@ -39,6 +39,19 @@ void SearchLimits::SetTimeBudget(int64_t remaining)
     clockBudget = true;
 }
 
+void SearchLimits::SetIncrementBudget()
+{
+    const int64_t usable = int64_t(time.increment) - moveOverhead;
+    if (usable <= 0) {
+        SetTimeBudget(0);
+        return;
+    }
+    time.hardLimit = ClampMilliseconds(usable);
+    time.softLimit = time.hardLimit / 2;
+    fixedMargin = 0;
+    clockBudget = true;
+}
+
 void SearchLimits::SetIncrement(int64_t milliseconds) { time.increment = ClampMilliseconds(milliseconds); }
 
 void SearchLimits::SetFixedTime(int64_t milliseconds)

@@ -42,6 +42,10 @@ struct SearchLimits {
 
     // The budget for a clock with this much time left (and the increment set before).
     void SetTimeBudget(int64_t remaining);
+    // The budget of a clock at zero or below that gets the increment (Knights sends "wtime 0 winc
+    // 1000"): the increment less the move overhead at most, and no iteration started after half of it.
+    // Without more increment than overhead, that of an empty clock: the first iteration only.
+    void SetIncrementBudget();
     void SetIncrement(int64_t milliseconds);
     // Both limits to a fixed time per move.
     void SetFixedTime(int64_t milliseconds);

@@ -1,6 +1,7 @@
 #include "tools/perft.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -170,12 +171,14 @@ public:
     SharedCount(const SharedCount&) = delete;
     SharedCount& operator=(const SharedCount&) = delete;
 
-    // The count of root move i, once it is made.
-    uint64_t Wait(int i)
+    // The count of root move i once it is made; false when it is not made within the time.
+    bool Wait(int i, std::chrono::milliseconds time, uint64_t& count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ready.wait(lock, [this, i] { return bool(done[size_t(i)]); });
-        return counts[size_t(i)];
+        if (!ready.wait_for(lock, time, [this, i] { return bool(done[size_t(i)]); }))
+            return false;
+        count = counts[size_t(i)];
+        return true;
     }
 
 private:
@@ -219,7 +222,7 @@ uint64_t CountLeaves(Position& pos, int depth)
     return Count<false>(pos, depth, perftLists, nullptr);
 }
 
-void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadCount)
+void Perft(const Position& game, int depth, PerftRequest (*input)(), int threadCount)
 {
     if (depth < 1)
         depth = 1;
@@ -235,18 +238,23 @@ void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadC
     GenAllMoves(pos, list);
     Out("\n");
     uint64_t total = 0;
-    int i = 0;
-    bool stopped = false;
     char buf[16];
-    // On several threads the root moves are shared out; what is printed stays as on one.
+    // The root moves are counted on threads of their own when there are several, or when the input
+    // is to be looked at while a move is counted; what is printed stays as on one.
     std::unique_ptr<SharedCount> shared;
-    if (threadCount > 1 && depth > 1)
+    if (depth > 1 && (threadCount > 1 || input != nullptr))
         shared = std::make_unique<SharedCount>(pos, list, depth, threadCount);
-    for (; i < list.Size(); i++) {
+    PerftRequest request = PerftGoOn;
+    for (int i = 0; i < list.Size(); i++) {
         const Move m = list.Move(i);
-        uint64_t count;
+        uint64_t count = 0;
         if (shared != nullptr) {
-            count = shared->Wait(i);
+            while (!shared->Wait(i, std::chrono::milliseconds(10), count)) {
+                if (request == PerftGoOn && input != nullptr)
+                    request = input();
+                if (request == PerftEndNow)
+                    return;
+            }
         } else {
             pos.MakeMove(m);
             count = CountLeaves(pos, depth - 1);
@@ -254,13 +262,12 @@ void Perft(const Position& game, int depth, bool (*stopRequested)(), int threadC
         }
         OutF(" %s - %llu\n", MoveToText(m, buf), (unsigned long long)count);
         total += count;
-        if (stopRequested != nullptr && stopRequested()) {
-            stopped = true;
-            break;
-        }
+        if (request == PerftGoOn && input != nullptr)
+            request = input();
+        // A stopped count prints nothing more, also after its last move.
+        if (request != PerftGoOn)
+            return;
     }
-    if (stopped)
-        return;
     const int64_t elapsed = PlatformMilliseconds() - start;
     OutF("\n Nodes: %llu\n", (unsigned long long)total);
     OutF(" Time:  %lf\n", elapsed / 1000.0);

@@ -116,7 +116,8 @@ TEST(BookCommands, SessionAndLog)
 
 namespace {
 
-// A book move is played without a search: its thinking line, then the move; under UCI the move alone.
+// A book move is played without a search: its thinking line, then the move; under UCI the book's
+// listing and the move as a variation of depth 1, so that a front end's analysis shows it.
 TEST(BookMoves, PlayedInsteadOfASearch)
 {
     TempDir dir;
@@ -137,8 +138,31 @@ TEST(BookMoves, PlayedInsteadOfASearch)
     o.input = "uci\nposition startpos\ngo wtime 60000 btime 60000\nquit\n";
     r = RunQuelm(o);
     ExpectCleanExit(r);
-    EXPECT_NE(r.out.find("uciok\n\nbestmove e2e4\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("info "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("uciok\ninfo string book move from OwnBook: e4 100%\n"
+                         "info depth 1 score cp 0 time 0 nodes 0 pv e2e4\n\nbestmove e2e4\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("info multipv"), std::string::npos) << r.out;
+}
+
+// "go infinite" is an analysis: neither book is asked, the position is searched until "stop".
+TEST(BookMoves, NoneDuringAnInfiniteSearch)
+{
+    for (const std::string& book : {"book import " + TestData("book/games.pgn") + "\n",
+             "setoption name BookFile value " + TestData("book/polyglot.bin") + "\n"}) {
+        SCOPED_TRACE(book);
+        Session s;
+        s.Send(book + "position startpos\ngo wtime 60000 btime 60000\n");
+        ASSERT_TRUE(s.WaitFor("info depth 1 score cp 0 time 0 nodes 0 pv "));
+        ASSERT_TRUE(s.WaitFor("\nbestmove "));
+        s.Send("go infinite\n");
+        ASSERT_TRUE(s.WaitFor("info multipv 1 depth 3 "));
+        EXPECT_EQ(s.Output().find("book move", s.Output().find("bestmove")), std::string::npos) << s.Output();
+        s.Send("stop\n");
+        ASSERT_TRUE(s.WaitFor("bestmove "));
+        s.Send("quit\n");
+        ExpectCleanExit(s.Wait());
+    }
 }
 
 }  // namespace

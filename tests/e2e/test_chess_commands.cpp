@@ -49,17 +49,15 @@ TEST(PerftCommand, PromotionTextAndWideTotals)
     EXPECT_NE(out.find(" b7b8q - 1\n b7b8r - 1\n b7b8b - 1\n b7b8n - 1\n"), std::string::npos) << out;
 }
 
-// "exit" waiting after a root move stops the count; other lines are dropped, not run.
-TEST(PerftCommand, ExitStopsAndOtherInputIsLost)
+// "exit" waiting after a root move stops the count; other lines are kept and run after it.
+TEST(PerftCommand, ExitStopsAndOtherInputWaits)
 {
     for (const auto& args : PERFT_THREADS) {
         SCOPED_TRACE(args.size());
         EXPECT_EQ(Reply("perft 4\nexit\nfen\n", args), "\n h2h3 - 8457\n" + START_FEN_LINE);
         EXPECT_EQ(Reply("perft 2\nex\n", args), "\n h2h3 - 20\n");
         std::string out = MaskTiming(Reply("perft 1\nboard\nlist\nfen\n", args));
-        EXPECT_EQ(out, "\n h2h3 - 1\n h2h4 - 1\n g2g3 - 1\n g2g4 - 1\n f2f3 - 1\n f2f4 - 1\n e2e3 - 1\n e2e4 - 1\n"
-                       " d2d3 - 1\n d2d4 - 1\n c2c3 - 1\n c2c4 - 1\n b2b3 - 1\n b2b4 - 1\n a2a3 - 1\n a2a4 - 1\n"
-                       " g1h3 - 1\n g1f3 - 1\n b1c3 - 1\n b1a3 - 1\n\n Nodes: 20\n Time:  T\n Knps:  R\n\n");
+        EXPECT_EQ(out, MaskTiming(Reply("perft 1\n", args)) + Reply("board\nlist\nfen\n")) << out;
         // The game position and its history are untouched by a stopped count.
         EXPECT_EQ(Reply("force\ne2e4\nperft 3\nexit\nfen\nundo\nfen\n", args).substr(1),
                   " h7h6 - 562\n"
@@ -67,6 +65,36 @@ TEST(PerftCommand, ExitStopsAndOtherInputIsLost)
     }
     // A deep count stopped after its first move ends at once, its threads with it.
     EXPECT_EQ(Reply("perft 7\nexit\nquit\n", PERFT_THREADS[1]), "\n h2h3 - 106678423\n");
+}
+
+// While a count runs, "isready" and "ping" are answered at once, "quit" ends it and the program at
+// once, and the rest waits for its end.
+TEST(PerftCommand, InputDuringACount)
+{
+    for (const auto& args : PERFT_THREADS) {
+        SCOPED_TRACE(args.size());
+        {
+            Session s(args);
+            s.Send("perft 7\n");
+            ASSERT_TRUE(s.WaitFor(" h2h3 - 106678423\n", 120000));
+            s.Send("fen\nisready\nping 7\nundo\nfen\n");
+            std::string seen;
+            ASSERT_TRUE(s.WaitForLine("pong 7", 60000, &seen)) << seen;
+            EXPECT_NE(seen.find("readyok\n"), std::string::npos) << seen;
+            EXPECT_EQ(seen.find(" Nodes:"), std::string::npos) << seen;
+            ASSERT_TRUE(s.WaitFor(" Nodes: 3195901860\n", 120000));
+            ASSERT_TRUE(s.WaitFor(" Knps: "));
+            ASSERT_TRUE(s.WaitFor("\n\n" + START_FEN_LINE + START_FEN_LINE));
+            s.Send("quit\n");
+            ExpectCleanExit(s.Wait());
+        }
+        // In the middle of a root move that counts for minutes: the count stops at the line.
+        Session s(args);
+        s.Send("perft 9\nlist\nquit\n");
+        const RunResult r = s.Wait(10000);
+        ExpectCleanExit(r);
+        EXPECT_EQ(AfterStartup(r.out), "\n") << r.out;
+    }
 }
 
 TEST(GameCommands, MovesTakeBacksAndSetUp)
@@ -103,7 +131,7 @@ TEST(GameCommands, LongGameInForceMode)
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 1200; i++)
         input += std::string(cycle[i % 4]) + "\n";
-    // perft reads and drops what waits behind it, so it comes last.
+    // And a count from the position reached.
     input += "fen\nrep\nundo\nfen\nrep\nperft 2\n";
     std::string out = MaskTiming(Reply(input));
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1200 602\n");

@@ -63,6 +63,9 @@ TEST(CommandLoop, ProtocolAnswers)
         {"?\naccepted\naccepted san\ncomputer\neasy\nhard\nname Joe\npost\nnopost\nprotover 2\nrandom\nstop\ntest\n"
          "ucinewgame\n",
             ""},
+        // xboard's answers to the features: a front end that rejects some (ChessX rejects 17) gets no word.
+        {"xboard\nprotover 2\naccepted setboard\nrejected memory\nrejected smp\nrejected egt\nrejected\nping 1\n",
+            FEATURE_LINE + "pong 1\n"},
         {"otim 100\nexit\n", "Unknown command: otim 100\nUnknown command: exit\n"},
         {"setoption name MultiPV value 3\nsetoption name Hash value 64\nsetoption name Hash\nsetoption\n", ""},
     });
@@ -73,7 +76,9 @@ TEST(CommandLoop, HashOptionOnTheConsole)
     const std::pair<std::string, std::string> cases[] = {
         {"setoption name Hash value 64\n", SIZES_64},
         {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
-        {"setoption name hash value 64\n", "info string unknown option hash\n"},
+        // Option names are read in any case, as UCI has them.
+        {"setoption name hash value 64\n", SIZES_64},
+        {"setoption name hashes value 64\n", "info string unknown option hashes\n"},
         {"setoption name Hash value\n", ""},
     };
     for (const auto& [input, answer] : cases)

@@ -125,6 +125,30 @@ TEST(Console, OnlyAWholeMoveIsPlayed)
     }
 }
 
+// Lines typed while the engine answers a move are carried out after its move, in order: commands,
+// and a move, which is then the answer to the engine's. (The end of input at the end stops each
+// search after its first iteration.)
+TEST(Console, TypedWhileTheEngineThinks)
+{
+    for (const char* start : {"e4\n", "force\ne4\ngo\n"}) {
+        SCOPED_TRACE(start);
+        const std::string out = ReplyOnConsole(std::string("st 30\n") + start + "fen\nlist\nd4\n");
+        const size_t at = out.find("\nmove ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string reply = out.substr(at + 6, 4);
+        // The position after e4 and the reply, its moves, then d4 played and answered.
+        const std::string fen = Reply("force\ne4\n" + reply + "\nfen\n");
+        const size_t fenAt = out.find(fen, at);
+        ASSERT_NE(fenAt, std::string::npos) << out;
+        const size_t listAt = out.find(" -- total ", fenAt);
+        ASSERT_NE(listAt, std::string::npos) << out;
+        const std::string afterD4 = Reply("force\ne4\n" + reply + "\nd4\nfen\n");
+        const size_t d4At = out.find("\n" + afterD4, listAt);
+        ASSERT_NE(d4At, std::string::npos) << out;
+        EXPECT_NE(out.find("\nmove ", d4At), std::string::npos) << out;
+    }
+}
+
 // The engine's own move ends the game: it says so, as it does after the opponent's.
 TEST(Console, ClaimAfterTheEnginesGameEndingMove)
 {

@@ -32,6 +32,42 @@ TEST(Options, UciValuesAreCheckedByType)
     });
 }
 
+// Option names are not case-sensitive, in UCI and in xboard's "option": every option of the table is
+// found in small and in capital letters, and a wrong value is refused under the option's own name.
+TEST(Options, NamesInAnyCase)
+{
+    RunCases({
+        {"setoption name hash value 64\nsetoption name HASH value 1\n", ""},
+        {"setoption name hash value 0\n",
+            "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
+        {"setoption name multipv value 0\n",
+            "info string MultiPV must be a whole number from 1 to 128, not 0: unchanged\n"},
+        {"setoption name move overhead value -1\n",
+            "info string Move Overhead must be a whole number from 0 to 5000, not -1: unchanged\n"},
+        {"setoption name THREADS value 0\n",
+            "info string Threads must be a whole number from 1 to 256, not 0: unchanged\n"},
+        {"setoption name ponder value maybe\n", "info string Ponder must be true or false, not maybe: unchanged\n"},
+        {"setoption name ownbook value x\n", "info string OwnBook must be true or false, not x: unchanged\n"},
+        {"setoption name uci_limitstrength value x\n",
+            "info string UCI_LimitStrength must be true or false, not x: unchanged\n"},
+        {"setoption name uci_elo value 1\n",
+            "info string UCI_Elo must be a whole number from 800 to 1850, not 1: unchanged\n"},
+        {"setoption name syzygyprobelimit value 8\n",
+            "info string SyzygyProbeLimit must be a whole number from 0 to 7, not 8: unchanged\n"},
+        {"setoption name uci_chess960 value x\n", "info string UCI_Chess960 must be true or false, not x: unchanged\n"},
+        // Found, and set to nothing or pressed, without a word; a name that is none gets its line.
+        {"setoption name bookfile value <empty>\nsetoption name clear hash\nsetoption name hashx value 1\n",
+            "info string unknown option hashx\n"},
+        {"xboard\noption move overhead=-1\noption multipv=0\n",
+            FEATURE_LINE +
+                "Error (Move Overhead must be a whole number from 0 to 5000): option Move Overhead=-1\n"
+                "Error (MultiPV must be a whole number from 1 to 128): option MultiPV=0\n"},
+    });
+    // The setting is that of the option so named: two lines for MultiPV 2.
+    const std::string out = Reply("setoption name MULTIPV value 2\nposition startpos\ngo depth 1\n");
+    EXPECT_NE(out.find("info multipv 2 depth 1 "), std::string::npos) << out;
+}
+
 // xboard sets the same options by "option NAME=VALUE" and the hash size by "memory".
 TEST(Options, XboardOptionAndMemoryCommands)
 {

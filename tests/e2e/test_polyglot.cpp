@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -46,7 +47,11 @@ TEST(PolyglotBook, PlaysCastlingAndEnPassantFromTheBook)
     const std::string out = Reply(input + "quit\n");
     EXPECT_EQ(LinesStarting(out, "bestmove"), expected) << out;
     EXPECT_EQ(LinesStarting(out, "info string book move from " + BOOK + ": ").size(), expected.size()) << out;
-    EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+    // Each move is shown as the variation of depth 1; nothing is searched.
+    std::vector<std::string> variations;
+    for (const auto& c : cases)
+        variations.push_back(std::string("info depth 1 score cp 0 time 0 nodes 0 pv ") + c.best);
+    EXPECT_EQ(LinesStarting(out, "info depth"), variations) << out;
     EXPECT_EQ(out.find("info multipv"), std::string::npos) << out;
 }
 
@@ -73,7 +78,11 @@ TEST(PolyglotBook, AskedBeforeTheOwnBook)
     ASSERT_EQ(best.size(), 4u) << r.out;
     EXPECT_EQ(best[0], "bestmove g1f3");
     EXPECT_EQ(best[1], "bestmove b1c3");
-    EXPECT_EQ(LinesStarting(r.out, "info string book move").size(), 1u) << r.out;
+    // Each book move names its book.
+    const std::vector<std::string> books = LinesStarting(r.out, "info string book move");
+    ASSERT_EQ(books.size(), 2u) << r.out;
+    EXPECT_EQ(books[0].rfind("info string book move from " + BOOK + ": Nf3 ", 0), 0u) << books[0];
+    EXPECT_EQ(books[1], "info string book move from OwnBook: Nc3 100%");
     EXPECT_EQ(LinesStarting(r.out, "info multipv 1 depth 2").size(), 2u) << r.out;
 }
 
@@ -100,6 +109,34 @@ TEST(PolyglotBook, XboardOptions)
         << out;
     // Out of the book at level 900: a search, and a move.
     EXPECT_EQ(LinesStarting(out, "move ").size(), 2u) << out;
+}
+
+// Engines started together, as a tournament manager starts its games, draw their Polyglot moves each
+// in its own order; the draws still follow the weights (e4 4, d4 2 at the start).
+TEST(PolyglotBook, DrawsDifferBetweenEnginesStartedTogether)
+{
+    constexpr int ENGINES = 6, DRAWS = 24;
+    std::vector<std::unique_ptr<Session>> engines;
+    for (int i = 0; i < ENGINES; i++)
+        engines.push_back(std::make_unique<Session>());
+    std::string input = "setoption name BookFile value " + BOOK + "\n";
+    for (int i = 0; i < DRAWS; i++)
+        input += "position startpos\ngo wtime 60000 btime 60000\n";
+    std::vector<std::vector<std::string>> draws;
+    int e4 = 0;
+    for (auto& engine : engines) {
+        engine->Send(input + "quit\n");
+        const RunResult r = engine->Wait(30000);
+        ExpectCleanExit(r);
+        draws.push_back(LinesStarting(r.out, "bestmove "));
+        ASSERT_EQ(draws.back().size(), size_t(DRAWS)) << r.out;
+        e4 += int(std::count(draws.back().begin(), draws.back().end(), "bestmove e2e4"));
+    }
+    for (int i = 0; i < ENGINES; i++)
+        for (int j = i + 1; j < ENGINES; j++)
+            EXPECT_NE(draws[i], draws[j]) << i << " and " << j;
+    EXPECT_GT(e4, ENGINES * DRAWS / 2);
+    EXPECT_LT(e4, ENGINES * DRAWS * 5 / 6);
 }
 
 // At the console "book polyglot FILE" sets the book and "bk" lists its moves with their weights.

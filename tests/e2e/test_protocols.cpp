@@ -240,6 +240,31 @@ TEST(Uci, NewGameEmptiesTheTables)
     EXPECT_NE(searches({first, later}), before + fresh);
 }
 
+// Under UCI the position is the front end's: "go" again without a new "position" (ChessX does so when
+// the number of lines changes) searches the same position and gives the same move. xboard and the
+// console play the move on their board.
+TEST(Uci, GoLeavesThePositionAsSet)
+{
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 8";
+    const std::string out = Reply("uci\nposition fen " + fen + "\ngo depth 4\ngo depth 4\ngo depth 4\nfen\n");
+    std::vector<std::string> moves;
+    for (size_t at = out.find("\nbestmove "); at != std::string::npos; at = out.find("\nbestmove ", at + 1))
+        moves.push_back(out.substr(at + 10, out.find('\n', at + 1) - at - 10));
+    ASSERT_EQ(moves.size(), 3u) << out;
+    EXPECT_EQ(moves[1], moves[0]);
+    EXPECT_EQ(moves[2], moves[0]);
+    EXPECT_TRUE(out.ends_with("\n" + fen + "\n")) << out;
+
+    // The move line, then the FEN after it.
+    for (const std::string& played : {Reply("xboard\nforce\nsetboard " + fen + "\nsd 4\ngo\nfen\n"),
+             ReplyOnConsole("force\nsetboard " + fen + "\nsd 4\ngo\nfen\n")}) {
+        const size_t at = played.find("\nmove ");
+        ASSERT_NE(at, std::string::npos) << played;
+        const std::string after = Reply("force\nsetboard " + fen + "\n" + played.substr(at + 6, 4) + "\nfen\n");
+        EXPECT_NE(played.find(after, at), std::string::npos) << played;
+    }
+}
+
 // A word of the move list that is no legal move stops the list there; the engine goes on.
 TEST(Uci, PositionMoveLists)
 {

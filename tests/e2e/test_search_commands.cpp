@@ -89,6 +89,57 @@ TEST(SearchCommands, MoveAnswered)
     }
 }
 
+// The deepest iteration of the search's info lines, and how many nodes the last one counted.
+std::pair<int, long long> LastIteration(const std::string& out)
+{
+    const size_t at = out.rfind("info multipv 1 depth ");
+    if (at == std::string::npos)
+        return {0, 0};
+    const size_t nodes = out.find(" nodes ", at);
+    return {std::stoi(out.substr(at + 21)), std::stoll(out.substr(nodes + 7))};
+}
+
+// A clock at zero or below with an increment (Knights sends "go depth 8 wtime 0 btime 0 winc 1000 binc
+// 1000 movestogo 7" at every level) spends part of the increment: a depth or node count given as well
+// is searched to within it. Without an increment the first iteration is all, at once.
+TEST(SearchCommands, EmptyClockWithAnIncrement)
+{
+    const struct {
+        const char* go;
+        int least, most;  // the deepest iteration
+    } cases[] = {
+        {"go depth 8 wtime 0 btime 0 winc 1000 binc 1000 movestogo 7", 2, 8},
+        {"go depth 6 wtime 0 btime 0 winc 60000 binc 60000 movestogo 7", 6, 6},
+        {"go depth 6 wtime -500 btime -500 winc 60000 binc 60000", 6, 6},
+        {"go wtime 0 btime 0 winc 1000 binc 1000", 2, 63},
+        {"go depth 8 wtime 0 btime 0 movestogo 7", 1, 1},
+        // No more increment than the move overhead: nothing to spend.
+        {"go depth 8 wtime 0 btime 0 winc 100 binc 100", 1, 1},
+    };
+    // The search, with the input kept open (its end would stop the search).
+    auto search = [](const std::string& go) {
+        Session e;
+        e.Send("position startpos\n" + go + "\n");
+        std::string seen;
+        EXPECT_TRUE(e.WaitForLine("bestmove ", 60000, &seen).has_value()) << seen;
+        e.Send("quit\n");
+        ExpectCleanExit(e.Wait());
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        const std::string out = search(c.go);
+        const int depth = LastIteration(out).first;
+        EXPECT_GE(depth, c.least) << out;
+        EXPECT_LE(depth, c.most) << out;
+    }
+    // A node count within the increment.
+    const std::string out = search("go nodes 20000 wtime 0 btime 0 winc 60000 binc 60000");
+    const auto [depth, nodes] = LastIteration(out);
+    EXPECT_GE(depth, 2) << out;
+    EXPECT_LE(nodes, 20000 + 1024) << out;
+}
+
 // The signature of the search: every build counts the same nodes, from the command line and from the
 // console command alike, whatever the hash size.
 TEST(SearchCommands, BenchSignature)

@@ -139,6 +139,77 @@ TEST(ThinkingInput, ResetDuringTheEnginesTurn)
     }
 }
 
+// "setoption" during a search: MultiPV at once, every other option once the search has ended, in the
+// order given, with its answer then; nothing is dropped.
+TEST(ThinkingInput, OptionsSetDuringASearch)
+{
+    const std::string corners = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1\n";
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Send("setoption name MultiPV value 2\nsetoption name Ponder value true\nsetoption name UCI_Chess960 value true\n"
+           "setoption name Hash value 0\nsetoption name Nothing value 1\nisready\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n"));
+    ASSERT_TRUE(s.WaitFor("info multipv 2 depth "));
+    EXPECT_EQ(s.Output().find("info string"), std::string::npos) << s.Output();
+    s.Send("stop\n");
+    ASSERT_TRUE(s.WaitFor("\nbestmove "));
+    ASSERT_TRUE(s.WaitFor("\ninfo string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"
+                          "info string unknown option Nothing\n"));
+    // Castling as the king taking its rook: Chess960 is on. Pondering is on: the move comes with the
+    // reply expected.
+    s.Send(corners + "fen\ngo depth 2\n");
+    ASSERT_TRUE(s.WaitFor("r3k2r/8/8/8/8/8/8/R4RK1 b kq - 1 1\n"));
+    std::optional<std::string> best = s.WaitForLine("bestmove ", 20000);
+    ASSERT_TRUE(best.has_value());
+    EXPECT_NE(best->find(" ponder "), std::string::npos) << *best;
+    Quit(s);
+}
+
+// Under a protocol a command the search has no use for waits for the move and is then carried out; a
+// line that is no command is dropped, as a front end expects no answer to it then.
+TEST(ThinkingInput, CommandsWaitForTheMove)
+{
+    Session s;
+    s.Send("position startpos\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 2 "));
+    s.Send("fen\nzz\nisready\n");
+    ASSERT_TRUE(s.WaitFor("readyok\n"));
+    s.Send("stop\nping 1\n");
+    ASSERT_TRUE(s.WaitFor("\nbestmove "));
+    ASSERT_TRUE(s.WaitFor("\n" + START_FEN_LINE + "pong 1\n"));
+    EXPECT_EQ(s.Output().find("Unknown command"), std::string::npos) << s.Output();
+    Quit(s);
+}
+
+// "Clear Hash" during a search empties the tables once it has ended: the next search counts the
+// nodes of a fresh engine.
+TEST(ThinkingInput, ClearHashDuringASearch)
+{
+    // The node counts of the depth-7 search of the start position, one an iteration.
+    auto nodes = [](Session& s) {
+        s.Send("position startpos\ngo depth 7\n");
+        std::vector<long long> counts;
+        while (std::optional<std::string> line = s.ReadLine(60000)) {
+            if (line->starts_with("info multipv "))
+                counts.push_back(Values(*line, "nodes").at(0));
+            if (line->starts_with("bestmove "))
+                break;
+        }
+        return counts;
+    };
+    Session fresh;
+    const std::vector<long long> expected = nodes(fresh);
+    Quit(fresh);
+    Session s;
+    s.Send("position startpos moves e2e4 e7e5\ngo infinite\n");
+    ASSERT_TRUE(s.WaitFor("info multipv 1 depth 5 "));
+    s.Send("setoption name Clear Hash\nstop\n");
+    ASSERT_TRUE(s.WaitFor("bestmove "));
+    EXPECT_EQ(nodes(s), expected);
+    Quit(s);
+}
+
 // The UCI limits of one "go": movetime, depth and nodes end the search by themselves, also after a
 // "go infinite" (no 24 hours left over).
 TEST(ThinkingInput, GoLimitsEndTheSearch)

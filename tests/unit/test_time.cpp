@@ -60,6 +60,36 @@ TEST(TimeBudget, FromTheClock)
     }
 }
 
+// A clock at zero or below lives on its increment: at most the increment less the overhead, and no
+// iteration begun after half of it; with no more than the overhead to spend, nothing.
+TEST(TimeBudget, FromTheIncrementAlone)
+{
+    constexpr int32_t O = DEFAULT_MOVE_OVERHEAD;
+    const struct {
+        int32_t increment, overhead, soft, hard;
+    } cases[] = {
+        {1000, O, 450, 900},
+        {1000, 0, 500, 1000},
+        {60000, O, 29950, 59900},
+        {101, O, 0, 1},
+        {100, O, 0, 0},
+        {0, O, 0, 0},
+        {INT32_MAX, 0, INT32_MAX / 2, INT32_MAX},
+        {3000, MAX_MOVE_OVERHEAD, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SearchLimits limits;
+        limits.SetFixedTime(5000);
+        limits.time.increment = c.increment;
+        limits.moveOverhead = c.overhead;
+        limits.SetIncrementBudget();
+        EXPECT_EQ(limits.time.softLimit, c.soft) << c.increment << " overhead " << c.overhead;
+        EXPECT_EQ(limits.time.hardLimit, c.hard) << c.increment << " overhead " << c.overhead;
+        EXPECT_EQ(limits.HardStop(), c.hard);
+        EXPECT_TRUE(limits.clockBudget);
+    }
+}
+
 // A fixed time per move ends a little early, so that the move is out within the allowance.
 TEST(TimeBudget, FixedTimeEndsEarly)
 {
