@@ -9,13 +9,17 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
-#include "book_files.h"
 #include "book/book.h"
 #include "book/import.h"
 #include "book/probe.h"
+#include "book_files.h"
 #include "capture.h"
 #include "chess_fixture.h"
 #include "io/output.h"
@@ -273,17 +277,28 @@ TEST(BookSave, FailureKeepsThePreviousFile)
         {folder, "can't write " + folder + ", book not saved\n"},
         {missing, "can't write " + missing + ", book not saved\n"},
     };
-#ifndef _WIN32
-    // The temporary file lands on a device that is always full, which stops root as well.
-    fs::create_symlink("/dev/full", full + ".tmp");
-    cases.push_back({full, "writing " + full + "...\ncan't write " + full + ", book not saved\n"});
-#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(c.path.c_str())); });
         EXPECT_EQ(out, c.out);
         EXPECT_FALSE(fs::exists(fs::symlink_status(c.path + ".tmp"))) << "the temporary file is left";
     }
+#ifndef _WIN32
+    // Writing the temporary file fails past its first bytes (a file-size limit stops root as well).
+    {
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 20;
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(full.c_str())); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, handler);
+        EXPECT_EQ(out, "writing " + full + "...\ncan't write " + full + ", book not saved\n");
+        EXPECT_FALSE(fs::exists(full + ".tmp")) << "the temporary file is left";
+    }
+#endif
     EXPECT_EQ(ReadBytes(full), old);
     EXPECT_TRUE(fs::is_directory(folder));
 }
