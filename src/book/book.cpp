@@ -156,7 +156,7 @@ bool BookSave(const char* path)
     // stays as it is, where the rename would replace it all the same.
     const FileKind kind = PlatformFileKind(target.c_str());
     if (kind != FileKind::Regular && kind != FileKind::Missing && kind != FileKind::Folder) {
-        OutF("can't write %s: it is %s, book not saved\n", name.c_str(), KindWords(kind));
+        OutF("can't write %s: it is %s, book not saved\n", name.c_str(), KindWords(kind).c_str());
         return false;
     }
     if (kind == FileKind::Folder || (kind == FileKind::Regular && !PlatformWritable(target.c_str()))) {

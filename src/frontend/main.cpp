@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 
     InitIO();
     if (logKind != FileKind::Regular && logKind != FileKind::Missing)
-        OutF("can't write quelm.log: it is %s\n", KindWords(logKind));
+        OutF("can't write quelm.log: it is %s\n", KindWords(logKind).c_str());
     InitTables();
     InitHashKeys();
     InitHash(engine.transTable, engine.pawnTable);

@@ -4,18 +4,24 @@
 
 #include "io/output.h"
 
-const char* KindWords(FileKind kind)
+const char* KindName(FileKind kind)
 {
     switch (kind) {
     case FileKind::Folder: return "a folder";
-    case FileKind::Pipe: return "a named pipe, not a file";
-    case FileKind::Device: return "a device, not a file";
-    case FileKind::Socket: return "a socket, not a file";
+    case FileKind::Pipe: return "a named pipe";
+    case FileKind::Device: return "a device";
+    case FileKind::Socket: return "a socket";
     case FileKind::Missing:
     case FileKind::Regular:
     case FileKind::Other: break;
     }
     return "not a regular file";
+}
+
+std::string KindWords(FileKind kind)
+{
+    const std::string name = KindName(kind);
+    return kind == FileKind::Folder || name.rfind("a ", 0) != 0 ? name : name + ", not a file";
 }
 
 bool InputFile::Open(const std::string& path, uint64_t most)
@@ -57,9 +63,12 @@ bool InputFile::ReadAt(uint64_t offset, void* buffer, size_t bytes)
 {
     if (opened.file == nullptr || offset > opened.size || bytes > opened.size - offset)
         return false;
-    if (!PlatformSeek(opened.file, offset))
-        return false;
-    left = opened.size - offset;
+    // Reading on from where the last read ended keeps what the stream has buffered.
+    if (offset != opened.size - left) {
+        if (!PlatformSeek(opened.file, offset))
+            return false;
+        left = opened.size - offset;
+    }
     return Read(buffer, bytes) == bytes;
 }
 

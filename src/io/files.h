@@ -65,5 +65,7 @@ private:
 
 // The line that names a file refused by Open for a command: "can't read PATH: it is WORDS".
 void ReportRefusal(const InputFile& file, const std::string& path);
-// The words for a file that may not be written over: "a device, not a file".
-const char* KindWords(FileKind kind);
+// What a path that is no regular file is: "a named pipe", "a device", "a folder".
+const char* KindName(FileKind kind);
+// The same for a line that refuses it: "a device, not a file".
+std::string KindWords(FileKind kind);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "io/input.h"
+#include "scratch.h"
 #include "search_fixture.h"
-#include "temp_dir.h"
 #include "tools/epd.h"
 
 namespace {

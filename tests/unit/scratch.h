@@ -4,6 +4,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 // A folder of its own in the temporary folder for the files of one test, removed with its contents.
 struct ScratchDir {
@@ -35,4 +38,15 @@ struct ScratchDir {
         std::ofstream(File(name), std::ios::binary) << bytes;
         return File(name);
     }
+};
+
+// Ends the test program if the test is still running after the seconds: a read that waits on a pipe
+// for good fails the run instead of holding it.
+struct HangGuard {
+#ifndef _WIN32
+    explicit HangGuard(unsigned seconds) { alarm(seconds); }
+    ~HangGuard() { alarm(0); }
+#else
+    explicit HangGuard(unsigned) {}
+#endif
 };
