@@ -68,6 +68,10 @@ bool PlatformWritable(const char* path);
 // name holds anything else. Never waits.
 FILE* PlatformOpenAppend(const char* path, FileKind& kind);
 
+// This process's number, and whether a process of that number is running.
+int64_t PlatformProcessId();
+bool PlatformProcessRuns(int64_t id);
+
 // A new folder, readable only by this user, in the system's folder for temporary files; its path, or
 // "" when none can be made.
 std::string PlatformMakePrivateFolder(const char* prefix);

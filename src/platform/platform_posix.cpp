@@ -233,6 +233,11 @@ FILE* PlatformOpenAppend(const char* path, FileKind& kind)
     return file;
 }
 
+int64_t PlatformProcessId() { return int64_t(getpid()); }
+
+// A process of another user answers with EPERM: it runs.
+bool PlatformProcessRuns(int64_t id) { return id > 0 && (kill(pid_t(id), 0) == 0 || errno == EPERM); }
+
 std::string PlatformMakePrivateFolder(const char* prefix)
 {
     const char* base = getenv("TMPDIR");

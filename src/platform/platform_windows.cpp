@@ -413,6 +413,19 @@ FILE* PlatformOpenAppend(const char* path, FileKind& kind)
     return StreamOf(h, _O_WRONLY | _O_APPEND | _O_BINARY, "ab");
 }
 
+int64_t PlatformProcessId() { return int64_t(GetCurrentProcessId()); }
+
+bool PlatformProcessRuns(int64_t id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 std::string PlatformMakePrivateFolder(const char* prefix)
 {
     char base[MAX_PATH + 1];

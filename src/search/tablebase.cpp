@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -85,6 +86,33 @@ void RemoveFolder(const std::string& folder)
 }
 
 void RemoveTableFolder() { RemoveFolder(tableFolder); }
+
+constexpr const char* FOLDER_PREFIX = "quelm-syzygy-";
+
+// A folder of this kind holds the number of the process that made it, so that the folder of an
+// engine that was killed before it could remove its own (a front end's last resort) is removed by
+// the next engine that makes one: a folder of links only, whose process no longer runs.
+void RemoveAbandonedFolders(const std::filesystem::path& parent)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        const size_t prefix = std::strlen(FOLDER_PREFIX);
+        if (name.compare(0, prefix, FOLDER_PREFIX) != 0 || !entry.is_directory(error) || entry.is_symlink(error))
+            continue;
+        char* end = nullptr;
+        const long long process = std::strtoll(name.c_str() + prefix, &end, 10);
+        if (end == name.c_str() + prefix || *end != '-' || process == PlatformProcessId() ||
+            PlatformProcessRuns(process))
+            continue;
+        bool linksOnly = true;
+        for (const fs::directory_entry& link : fs::directory_iterator(entry.path(), error))
+            linksOnly = linksOnly && link.is_symlink(error);
+        if (linksOnly && !error)
+            fs::remove_all(entry.path(), error);
+    }
+}
 
 // The most pieces of the tables the library looks for: it leaves out six and seven pieces where
 // addresses have 32 bits.
@@ -180,7 +208,8 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         Report("Syzygy path empty: no tablebases");
         return;
     }
-    const std::string folder = PlatformMakePrivateFolder("quelm-syzygy-");
+    const std::string prefix = FOLDER_PREFIX + std::to_string(PlatformProcessId()) + "-";
+    const std::string folder = PlatformMakePrivateFolder(prefix.c_str());
     if (folder.empty() || folder.find(PATH_SEPARATOR) != std::string::npos) {
         RemoveFolder(folder);
         Report("Syzygy tablebases could not be loaded from " + path + ": no private temporary folder for them");
@@ -188,6 +217,7 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
     }
     static const bool removedAtExit = atexit(RemoveTableFolder) == 0;
     (void)removedAtExit;
+    RemoveAbandonedFolders(std::filesystem::path(folder).parent_path());
     const int count = GatherTables(path, folder);
     // The library names incomplete files itself, on both standard streams and in UCI words whatever
     // the protocol; they were named above, so its own lines go nowhere.
