@@ -1,5 +1,6 @@
 #include "search/tablefile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "io/files.h"
@@ -10,8 +11,10 @@ constexpr uint32_t WDL_MAGIC = 0x5d23e871;
 constexpr uint32_t DTZ_MAGIC = 0xa50c66d7;
 // The most symbols a block code has in the library's tables.
 constexpr uint32_t MAX_SYMBOLS = 4096;
-// The header of the largest table is some 100 kB; this much is read to check it.
-constexpr size_t HEADER_READ_BYTES = size_t(1) << 20;
+// A header is read in this much first, which holds all but the largest (some 100 kB), then in up to
+// a megabyte.
+constexpr size_t HEADER_FIRST_BYTES = size_t(1) << 16;
+constexpr size_t HEADER_MAX_BYTES = size_t(1) << 20;
 
 // Piece letters by type, pawn (1) to king (6), as the names write them.
 constexpr char PIECE_LETTERS[] = " PNBRQK";
@@ -587,10 +590,18 @@ TableFault CheckTableFile(const std::string& path, const std::string& name, bool
         return TableFault::Incomplete;
     const bool summed =
         withChecksum && size <= TABLE_CHECKSUM_MAX_BYTES && material.pieces <= TABLE_CHECKSUM_MAX_PIECES;
-    std::vector<unsigned char> data(size_t(summed || size < HEADER_READ_BYTES ? size : HEADER_READ_BYTES));
-    if (file.Read(data.data(), data.size()) != data.size())
-        return TableFault::Unreadable;
-    const TableFault fault = CheckTableHeader(data.data(), data.size(), size, material, winDrawLoss);
+    std::vector<unsigned char> data;
+    TableFault fault = TableFault::Header;
+    for (size_t want : {summed ? size_t(size) : HEADER_FIRST_BYTES, HEADER_MAX_BYTES}) {
+        const size_t have = data.size();
+        want = size_t(std::min<uint64_t>(want, size));
+        if (fault != TableFault::Header || want <= have)
+            break;
+        data.resize(want);
+        if (file.Read(data.data() + have, want - have) != want - have)
+            return TableFault::Unreadable;
+        fault = CheckTableHeader(data.data(), data.size(), size, material, winDrawLoss);
+    }
     if (fault != TableFault::None || !summed)
         return fault;
     uint64_t sum[2];

@@ -36,10 +36,12 @@ enum class TableFault {
 // The words of a line naming the fault.
 const char* TableFaultText(TableFault fault);
 
-// The largest file whose checksum is computed when it is checked: the generator sums its files in
-// chunks of 16 MB, and a file of one chunk is read and summed in some 10 ms.
-constexpr uint64_t TABLE_CHECKSUM_MAX_BYTES = (uint64_t(1) << 24) + 16;
-// Tables of more pieces than this are not summed: there are too many large ones to read at start-up.
+// The largest file whose checksum is computed when it is checked: a megabyte is read and summed in
+// well under a millisecond, and all the 3- and 4-piece tables and the smaller 5-piece ones are below
+// it. Larger files are checked by their header alone: summing them all would make setting the path
+// wait for the disk to read gigabytes.
+constexpr uint64_t TABLE_CHECKSUM_MAX_BYTES = (uint64_t(1) << 20) + 16;
+// Tables of more pieces than this are not summed.
 constexpr int TABLE_CHECKSUM_MAX_PIECES = 5;
 
 // Checks the table file at path, whose name (without folder and extension) and kind (.rtbw: win/draw/
@@ -53,5 +55,5 @@ TableFault CheckTableHeader(
     const unsigned char* data, size_t have, uint64_t size, const TableMaterial& material, bool winDrawLoss);
 
 // The checksum of a table file's contents (all of it but the last 16 bytes, which hold it), computed
-// as the generator computes it for a file of one chunk (at most 16 MB).
+// as the generator computes it for a file of one chunk (it sums in chunks of 16 MB).
 void TableChecksum(const unsigned char* data, size_t size, uint64_t sum[2]);
