@@ -486,6 +486,9 @@ const char* TableFaultText(TableFault fault)
 TableFault CheckTableHeader(
     const unsigned char* data, size_t have, uint64_t size, const TableMaterial& material, bool winDrawLoss)
 {
+    // The library's tables hold at most seven pieces.
+    if (material.pieces < 3 || material.pieces > 7)
+        return TableFault::Pieces;
     HeaderReader r(data, have, size);
     if (!r.Has(5))
         return TableFault::Header;

@@ -138,6 +138,7 @@ TEST(TableFile, DamageIsFound)
         {"names swapped", "KQvK.rtbw", krk, TableFault::Pieces, TableFault::Pieces},
         {"names swapped back", "KRvK.rtbw", kqk, TableFault::Pieces, TableFault::Pieces},
         {"pawns for a piece", "KNvKP.rtbw", TableBytes("KBvKP.rtbw"), TableFault::Pieces, TableFault::Pieces},
+        {"eight pieces", "KQQQQQQvK.rtbw", krk, TableFault::Pieces, TableFault::Pieces},
         {"a knight for a rook", "KQvKR.rtbw", TableBytes("KQvKN.rtbw"), TableFault::Pieces, TableFault::Pieces},
         {"win/draw/loss as distance", "KRvK.rtbz", krk, TableFault::Magic, TableFault::Magic},
         {"distance as win/draw/loss", "KRvK.rtbw", TableBytes("KRvK.rtbz"), TableFault::Magic, TableFault::Magic},
