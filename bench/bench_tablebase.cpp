@@ -1,13 +1,19 @@
 // Syzygy probing: the cost of one win/draw/loss probe, and the search's node rate in endgames with
-// and without the tables (the four-piece tables of the test data).
+// and without the tables (the four-piece tables of the test data); the checks of the table files
+// before the library sees them.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "chess/bitboards.h"
 #include "io/output.h"
 #include "search/search.h"
 #include "search/tablebase.h"
+#include "search/tablefile.h"
 
 namespace {
 
@@ -100,5 +106,40 @@ void BM_EndgameSearch(benchmark::State& state)
     FreeHash(transTable, pawnTable);
 }
 BENCHMARK(BM_EndgameSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The checks of every table file of the test data (4.4 MB): argument 1 with the checksums, which
+// read every byte; 0 the length, magic bytes and header alone.
+void BM_CheckTableFiles(benchmark::State& state)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(TablePath()))
+        files.push_back(entry.path());
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const std::filesystem::path& file : files) {
+            benchmark::DoNotOptimize(
+                CheckTableFile(file.string(), file.stem().string(), file.extension() == ".rtbw", state.range(0) != 0));
+            bytes += int64_t(std::filesystem::file_size(file));
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_CheckTableFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Setting the path: the checks, the folder of links and the library's start.
+void BM_SetTablebasePath(benchmark::State& state)
+{
+    Loaded& loaded = Tables();
+    // Its line goes nowhere.
+    fflush(stdout);
+    const int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    for (auto _ : state)
+        SetTablebasePath(loaded.tables, TablePath());
+    dup2(saved, 1);
+    close(saved);
+}
+BENCHMARK(BM_SetTablebasePath)->Unit(benchmark::kMillisecond);
 
 }  // namespace

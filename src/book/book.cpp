@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "book/import.h"
+#include "io/files.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "platform/platform.h"
 
 Book book;
-
-bool IsFolder(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
 
 namespace {
 
@@ -37,36 +33,26 @@ std::string FileName(const char* path)
     return std::string(path, length);
 }
 
-enum class ReadResult { Missing, Failed, Read };
-
-// The whole file, or nothing when it cannot be opened or a read fails on the way.
-ReadResult ReadWholeFile(const std::string& name, std::vector<unsigned char>& data)
-{
-    if (IsFolder(name))
-        return ReadResult::Missing;
-    FILE* f = fopen(name.c_str(), "rb");
-    if (f == nullptr)
-        return ReadResult::Missing;
-    unsigned char chunk[1 << 16];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed) {
-        data.clear();
-        return ReadResult::Failed;
-    }
-    return ReadResult::Read;
-}
+// A binary book is read whole before anything is merged, and each record takes some 50 bytes in the
+// book: 128 MB of records (11 million positions) is far beyond any book and still fits in memory.
+constexpr uint64_t BOOK_FILE_MAX_BYTES = 128 * MEGABYTE;
+// The text book is read a line at a time; each line adds a position per move.
+constexpr uint64_t TEXT_BOOK_MAX_BYTES = 64 * MEGABYTE;
 
 bool LoadFile(const std::string& name, bool replaceInitial)
 {
-    std::vector<unsigned char> data;
-    switch (ReadWholeFile(name, data)) {
-    case ReadResult::Missing: OutF("can't open %s\n", name.c_str()); return false;
-    case ReadResult::Failed: OutF("can't read %s, book unchanged\n", name.c_str()); return false;
-    case ReadResult::Read: break;
+    InputFile file;
+    if (!file.Open(name, BOOK_FILE_MAX_BYTES)) {
+        if (file.Missing())
+            OutF("can't open %s\n", name.c_str());
+        else
+            ReportRefusal(file, name);
+        return false;
+    }
+    std::vector<unsigned char> data(size_t(file.Size()));
+    if (file.Read(data.data(), data.size()) != data.size()) {
+        OutF("can't read %s, book unchanged\n", name.c_str());
+        return false;
     }
     BookMergeRecords(data.data(), data.size(), replaceInitial);
     size_t tail = data.size() % BOOK_RECORD_SIZE;
@@ -166,22 +152,28 @@ bool BookSave(const char* path)
         if (!error)
             target = resolved.string();
     }
-    // A book that may not be written stays as it is: opening it for update (which changes nothing)
-    // tells, where the rename would replace it all the same. A folder is never replaced.
-    bool writable = !IsFolder(target);
-    if (FILE* existing = writable ? fopen(target.c_str(), "rb") : nullptr) {
-        fclose(existing);
-        FILE* update = fopen(target.c_str(), "r+b");
-        writable = update != nullptr;
-        if (update != nullptr)
-            fclose(update);
+    // Only a file is replaced, never a device, a pipe or a folder; a book that may not be written
+    // stays as it is, where the rename would replace it all the same.
+    const FileKind kind = PlatformFileKind(target.c_str());
+    if (kind != FileKind::Regular && kind != FileKind::Missing && kind != FileKind::Folder) {
+        OutF("can't write %s: it is %s, book not saved\n", name.c_str(), KindWords(kind).c_str());
+        return false;
     }
-    if (!writable) {
+    if (kind == FileKind::Folder || (kind == FileKind::Regular && !PlatformWritable(target.c_str()))) {
         OutF("can't write %s, book not saved\n", name.c_str());
         return false;
     }
-    const std::string temporary = target + ".tmp";
-    FILE* f = fopen(temporary.c_str(), "wb");
+    // The book goes to a new file beside the target: whatever already has the temporary name (a
+    // link, an older temporary) is left alone and another name taken.
+    std::string temporary;
+    FILE* f = nullptr;
+    for (int attempt = 0; f == nullptr && attempt < 100; attempt++) {
+        temporary = target + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".tmp";
+        f = PlatformCreateNew(temporary.c_str());
+        if (f == nullptr && PlatformFileKind(temporary.c_str()) == FileKind::Missing &&
+            !std::filesystem::is_symlink(temporary, error))
+            break;  // not taken, so it cannot be made: the folder is missing or may not be written
+    }
     if (f == nullptr) {
         OutF("can't write %s, book not saved\n", name.c_str());
         return false;
@@ -191,8 +183,12 @@ bool BookSave(const char* path)
     bool written = WriteRecords(f);
     if (fclose(f) != 0)
         written = false;
-    if (written)
+    // The target is asked again just before it is replaced.
+    const FileKind now = PlatformFileKind(target.c_str());
+    if (written && (now == FileKind::Regular || now == FileKind::Missing))
         std::filesystem::rename(temporary, target, error);
+    else
+        written = false;
     if (!written || error) {
         std::filesystem::remove(temporary, error);
         OutF("can't write %s, book not saved\n", name.c_str());
@@ -206,21 +202,22 @@ void BookInit()
     BookClear();
     if (LoadFile("book.bin", true))
         return;
-    FILE* in = IsFolder("book.txt") ? nullptr : fopen("book.txt", "rb");
-    if (in == nullptr) {
+    InputFile in;
+    if (!in.Open("book.txt", TEXT_BOOK_MAX_BYTES)) {
         // xboard takes a line with "not found" from an engine it starts for a failed start.
-        if (!pipeInput)
+        if (!in.Missing())
+            ReportRefusal(in, "book.txt");
+        else if (!pipeInput)
             Out("book.txt not found\n");
         return;
     }
     Out("reading book.txt...\n");
     std::string line;
     // A line's CR is no move: the moves are read from the start of each word.
-    while (ReadWholeLine(in, line)) {
+    while (in.ReadLine(line)) {
         book.scratch.SetInitial();
         BookAddLine(line);
     }
-    fclose(in);
     OutF("book.txt: %d nodes\n", int(book.entries.size()));
 }
 

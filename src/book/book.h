@@ -28,8 +28,6 @@ bool BookLoad(const char* path);
 bool BookSave(const char* path);
 // Start-up: book.bin, or else book.txt.
 void BookInit();
-// A folder is no book or game file on any system (a POSIX open takes it and fails at the first read).
-bool IsFolder(const std::string& path);
 // Merges whole records of a binary book; a shorter tail is ignored. With replaceInitial a count of the
 // initial position in the data replaces the one the cleared book gave it.
 void BookMergeRecords(const unsigned char* data, size_t size, bool replaceInitial);

@@ -2,17 +2,22 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
+#include <istream>
 
 #include "book/book.h"
 #include "chess/movegen.h"
 #include "chess/movetext.h"
+#include "io/files.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "io/text.h"
 #include "platform/platform.h"
 
 namespace {
+
+// Games are read a line at a time and only their first plies kept: the bound is for time, not memory.
+// A database of a million games is some 1 GB.
+constexpr uint64_t PGN_FILE_MAX_BYTES = 4096 * MEGABYTE;
 
 bool IsPgnSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -299,11 +304,16 @@ bool BookImportPgn(const char* arguments)
         Out("usage: book import <file.pgn> [maxPly] [w|b]\n");
         return false;
     }
-    std::ifstream in(words[0], std::ios::binary);
-    if (IsFolder(words[0]) || !in) {
-        OutF("can't open %s\n", words[0]);
+    InputFile file;
+    if (!file.Open(words[0], PGN_FILE_MAX_BYTES)) {
+        if (file.Missing())
+            OutF("can't open %s\n", words[0]);
+        else
+            ReportRefusal(file, words[0]);
         return false;
     }
+    InputFileBuffer buffer(file);
+    std::istream in(&buffer);
     OutF("maxPly = %d\n", maxPly);
     int colours = BOOK_BOTH_COLOURS;
     if (words[2] != nullptr && words[2][0] == 'w') {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "book/book.h"
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "chess/position.h"
+#include "io/files.h"
 #include "io/output.h"
 #include "platform/platform.h"
 
@@ -38,11 +38,10 @@ struct Entry {
 };
 
 // The entry at index i; false when the file is shorter than it was or cannot be read.
-bool ReadEntry(std::ifstream& in, uint64_t i, Entry& e)
+bool ReadEntry(InputFile& in, uint64_t i, Entry& e)
 {
     unsigned char bytes[POLYGLOT_ENTRY_SIZE];
-    in.seekg(std::streamoff(i * POLYGLOT_ENTRY_SIZE));
-    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+    if (!in.ReadAt(i * POLYGLOT_ENTRY_SIZE, bytes, sizeof bytes))
         return false;
     e.key = BigEndian(bytes, 8);
     e.move = uint16_t(BigEndian(bytes + 8, 2));
@@ -50,12 +49,14 @@ bool ReadEntry(std::ifstream& in, uint64_t i, Entry& e)
     return true;
 }
 
-// The file's length in bytes, or -1 when it cannot be opened.
-int64_t FileLength(std::ifstream& in)
+// Opens the book, at every probe: a file that is no longer a regular file is never read. A probe reads
+// only the entries it needs, so no length is too long.
+bool OpenBook(InputFile& in, const std::string& path, std::string& why)
 {
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    return in ? int64_t(length) : -1;
+    if (in.Open(path, ANY_SIZE))
+        return true;
+    why = in.Kind() == FileKind::Missing ? "cannot be opened" : "is " + in.Refusal();
+    return false;
 }
 
 }  // namespace
@@ -116,25 +117,22 @@ bool PolyglotBook::Open(const std::string& name)
     path = name;
     if (path.empty())
         return false;
-    if (IsFolder(path)) {
-        Refuse("is a folder");
+    InputFile in;
+    std::string why;
+    if (!OpenBook(in, path, why)) {
+        Refuse(why.c_str());
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    const int64_t length = in ? FileLength(in) : -1;
-    if (length < 0) {
-        Refuse("cannot be opened");
-        return false;
-    }
+    const uint64_t length = in.Size();
     if (length == 0) {
         Refuse("is empty");
         return false;
     }
-    if (length % int64_t(POLYGLOT_ENTRY_SIZE) != 0) {
+    if (length % POLYGLOT_ENTRY_SIZE != 0) {
         Refuse("is not a whole number of 16-byte entries (truncated?)");
         return false;
     }
-    entryCount = uint64_t(length) / POLYGLOT_ENTRY_SIZE;
+    entryCount = length / POLYGLOT_ENTRY_SIZE;
     // A cheap look at the order: the first entry's key must not exceed the last's. A file sorted
     // otherwise is caught by the probes, which check every key they read against the ones around it.
     Entry first, last;
@@ -155,13 +153,13 @@ std::vector<PolyglotCandidate> PolyglotBook::Candidates(const Position& pos)
     std::vector<PolyglotCandidate> found;
     if (!usable)
         return found;
-    std::ifstream in(path, std::ios::binary);
-    const int64_t length = in ? FileLength(in) : -1;
-    if (length < 0) {
-        Refuse("cannot be opened");
+    InputFile in;
+    std::string why;
+    if (!OpenBook(in, path, why)) {
+        Refuse(why.c_str());
         return found;
     }
-    if (uint64_t(length) != entryCount * POLYGLOT_ENTRY_SIZE) {
+    if (in.Size() != entryCount * POLYGLOT_ENTRY_SIZE) {
         Refuse("has changed its length since it was set");
         return found;
     }
@@ -245,16 +243,19 @@ Move PolyglotProbe(PolyglotBook& file, const Position& pos, std::string& text)
     MoveList legal;
     GenAllMoves(pos, legal);
     char san[16], share[48];
-    for (size_t i = 0; i < candidates.size(); i++) {
+    const size_t listed = std::min(candidates.size(), POLYGLOT_LISTED_MOVES);
+    for (size_t i = 0; i < listed; i++) {
         text += MoveToSAN(candidates[i].move, legal, san);
         // Rounded to the nearest whole per cent, as Polyglot's own listings show them.
         const uint64_t w = candidates[i].weight;
         const unsigned percent = total > 0 ? unsigned((200 * w + total) / (2 * total)) : 0;
         snprintf(share, sizeof share, " %u %u%%", unsigned(candidates[i].weight), percent);
         text += share;
-        if (i + 1 < candidates.size())
+        if (i + 1 < listed)
             text += ", ";
     }
+    if (listed < candidates.size())
+        text += " ... and " + std::to_string(candidates.size() - listed) + " more";
     if (total == 0)
         return 0;
     const uint64_t pick = PolyglotRandom() % total;

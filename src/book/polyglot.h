@@ -50,7 +50,11 @@ private:
     bool usable = false;
 };
 
+// The most entries a listing shows; a book may hold thousands for one position.
+constexpr size_t POLYGLOT_LISTED_MOVES = 40;
+
 // Draws a move of the book in proportion to the weights, or 0 when it has none with a weight above
-// 0. text gets the listing ("e4 2 67%, d4 1 33%": move, weight, rounded share), empty when the book has no
-// move for pos. The draws come from a generator of the book's own, seeded differently in every process.
+// 0. text gets the listing ("e4 2 67%, d4 1 33%": move, weight, rounded share; past the first
+// POLYGLOT_LISTED_MOVES, " ... and 12 more"), empty when the book has no move for pos. The draws come
+// from a generator of the book's own, seeded differently in every process.
 Move PolyglotProbe(PolyglotBook& book, const Position& pos, std::string& text);

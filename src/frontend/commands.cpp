@@ -66,15 +66,17 @@ void EpdTestCommand(char* line)
         Out("usage: epdtest <file.epd> <seconds>\n");
         return;
     }
-    FILE* file = fopen(words[1], "rb");
-    if (file == nullptr) {
-        OutF("Unable to open file: %s\n", words[1]);
+    InputFile file;
+    if (!file.Open(words[1], EPD_FILE_MAX_BYTES)) {
+        if (file.Missing())
+            OutF("Unable to open file: %s\n", words[1]);
+        else
+            ReportRefusal(file, words[1]);
         return;
     }
     const double ms = seconds * 1000.0;
     const int32_t limit = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
     RunEpdTest(Worker(), gamePosition, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
-    fclose(file);
 }
 
 // Lists the book moves of the game position, the Polyglot book's first when one is set; the move drawn

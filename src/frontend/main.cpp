@@ -7,6 +7,7 @@
 #include "frontend/commands.h"
 #include "frontend/game.h"
 #include "frontend/startup.h"
+#include "io/files.h"
 #include "io/output.h"
 #include "platform/platform.h"
 #include "search/hash.h"
@@ -52,9 +53,11 @@ int main(int argc, char** argv)
     }
     // "-hash" takes the next argument whatever it is, so "-hash -log" both reads 0 and opens the log.
     int32_t hashMegabytes = 0;
+    // The log is a file of its own or none: a pipe or a device at its name is not written to.
+    FileKind logKind = FileKind::Regular;
     for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "-log") == 0 && logFile == nullptr)
-            logFile = fopen("quelm.log", "ab");  // binary: lines are kept exactly as read
+        if (strcmp(argv[i], "-log") == 0 && logFile == nullptr && logKind == FileKind::Regular)
+            logFile = PlatformOpenAppend("quelm.log", logKind);  // binary: lines are kept exactly as read
         if (strcmp(argv[i - 1], "-hash") == 0)
             hashMegabytes = WordToInt(argv[i]);
     }
@@ -68,6 +71,8 @@ int main(int argc, char** argv)
     Highlight(false);
 
     InitIO();
+    if (logKind != FileKind::Regular && logKind != FileKind::Missing)
+        OutF("can't write quelm.log: it is %s\n", KindWords(logKind).c_str());
     InitTables();
     InitHashKeys();
     InitHash(engine.transTable, engine.pawnTable);

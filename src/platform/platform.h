@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 // The operating-system services the engine needs: console or pipe, waiting input, colour, clocks.
 // Standard input is read only through PlatformRead so that the frontend owns the one input buffer.
@@ -55,6 +57,42 @@ inline uint64_t PlatformMixSeed(const uint64_t* parts, size_t count)
 // Freed with PlatformFreeLarge and the same size.
 void* PlatformAllocateLarge(size_t bytes);
 void PlatformFreeLarge(void* memory, size_t bytes);
+
+// What a path names, seen without opening it; a link counts as what it leads to.
+enum class FileKind { Missing, Regular, Folder, Pipe, Device, Socket, Other };
+FileKind PlatformFileKind(const char* path);
+
+// A file opened for reading, or why it was not.
+struct ReadableFile {
+    FILE* file = nullptr;  // binary reading; nullptr when not opened
+    FileKind kind = FileKind::Missing;  // Missing too for a file that exists but cannot be opened
+    bool tooLarge = false;  // a regular file longer than the reader takes
+    uint64_t size = 0;  // the length when it was opened
+};
+
+// Opens a regular file of at most maxBytes for reading, without waiting: anything else (a named pipe,
+// a device, a folder, a socket, also behind a link) is looked at, never read, and refused. A file that
+// turns into something else between the look and the opening is refused as well.
+ReadableFile PlatformOpenRead(const char* path, uint64_t maxBytes);
+// Moves a file opened for reading to the byte at offset; false when it cannot.
+bool PlatformSeek(FILE* file, uint64_t offset);
+
+// Creates a file that does not exist yet, for writing in binary; nullptr when the name is taken (by
+// anything, a link too) or cannot be made.
+FILE* PlatformCreateNew(const char* path);
+// Whether this user may write the file that is there (a file that is kept read-only is not replaced).
+bool PlatformWritable(const char* path);
+// Opens a regular file to add to its end, creating it when there is none; nullptr, with kind, when the
+// name holds anything else. Never waits.
+FILE* PlatformOpenAppend(const char* path, FileKind& kind);
+
+// This process's number, and whether a process of that number is running.
+int64_t PlatformProcessId();
+bool PlatformProcessRuns(int64_t id);
+
+// A new folder, readable only by this user, in the system's folder for temporary files; its path, or
+// "" when none can be made.
+std::string PlatformMakePrivateFolder(const char* prefix);
 
 // Asks the memory for the cache line at address ahead of its use; only a hint.
 inline void PlatformPrefetch(const void* address)

@@ -1,11 +1,16 @@
 #ifndef _WIN32
+// File lengths and offsets of 64 bits on 32-bit systems as well.
+#define _FILE_OFFSET_BITS 64
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -134,5 +139,120 @@ void PlatformFreeLarge(void* memory, size_t bytes)
 {
     if (memory != nullptr)
         munmap(memory, RoundToHugePages(bytes));
+}
+
+namespace {
+
+FileKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::Device;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return FileKind::Other;
+}
+
+// What an open descriptor is; Other when it cannot be asked.
+FileKind KindOf(int fd, struct stat& st) { return fstat(fd, &st) == 0 ? KindOf(st.st_mode) : FileKind::Other; }
+
+}  // namespace
+
+FileKind PlatformFileKind(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? KindOf(st.st_mode) : FileKind::Missing;
+}
+
+// The look comes first, so that a device is never opened (opening some has effects of its own); the
+// opening does not wait for a writer of a pipe, and what was opened is asked again.
+ReadableFile PlatformOpenRead(const char* path, uint64_t maxBytes)
+{
+    ReadableFile result;
+    result.kind = PlatformFileKind(path);
+    if (result.kind != FileKind::Regular)
+        return result;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.kind = FileKind::Missing;
+        return result;
+    }
+    struct stat st;
+    result.kind = KindOf(fd, st);
+    if (result.kind == FileKind::Regular) {
+        result.size = uint64_t(st.st_size);
+        result.tooLarge = result.size > maxBytes;
+    }
+    if (result.kind != FileKind::Regular || result.tooLarge) {
+        close(fd);
+        return result;
+    }
+    // Reads of a regular file never wait; the flag goes so that nothing below sees short reads.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    result.file = fdopen(fd, "rb");
+    if (result.file == nullptr) {
+        close(fd);
+        result.kind = FileKind::Missing;
+    }
+    return result;
+}
+
+bool PlatformSeek(FILE* file, uint64_t offset)
+{
+    return offset <= uint64_t(INT64_MAX) && fseeko(file, off_t(offset), SEEK_SET) == 0;
+}
+
+FILE* PlatformCreateNew(const char* path)
+{
+    // O_EXCL refuses a link at the name as well, wherever it points.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+bool PlatformWritable(const char* path) { return access(path, W_OK) == 0; }
+
+FILE* PlatformOpenAppend(const char* path, FileKind& kind)
+{
+    kind = PlatformFileKind(path);
+    if (kind != FileKind::Regular && kind != FileKind::Missing)
+        return nullptr;
+    // A pipe without a reader fails at once here rather than waiting for one.
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    kind = KindOf(fd, st);
+    if (kind != FileKind::Regular) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "ab");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+int64_t PlatformProcessId() { return int64_t(getpid()); }
+
+// A process of another user answers with EPERM: it runs.
+bool PlatformProcessRuns(int64_t id) { return id > 0 && (kill(pid_t(id), 0) == 0 || errno == EPERM); }
+
+std::string PlatformMakePrivateFolder(const char* prefix)
+{
+    const char* base = getenv("TMPDIR");
+    std::string folder = (base != nullptr && *base != '\0' ? std::string(base) : std::string("/tmp")) + "/" + prefix;
+    folder += "XXXXXX";
+    return mkdtemp(folder.data()) != nullptr ? folder : std::string();
 }
 #endif

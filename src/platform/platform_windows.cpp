@@ -2,9 +2,12 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <io.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,7 +32,11 @@ InputKind inputKind = InputKind::Pipe;
 // end its thread may still be waiting in a read.
 class InputReader {
 public:
-    explicit InputReader(HANDLE h) : handle(h) { std::thread([this] { Run(); }).detach(); }
+    explicit InputReader(HANDLE h)
+        : handle(h)
+    {
+        std::thread([this] { Run(); }).detach();
+    }
 
     bool Waiting()
     {
@@ -279,5 +286,171 @@ void PlatformFreeLarge(void* memory, size_t)
 {
     if (memory != nullptr)
         VirtualFree(memory, 0, MEM_RELEASE);
+}
+namespace {
+
+// The names Windows keeps for devices in every folder, with any extension: "nul", "con.txt", "c:\\com1".
+bool IsDeviceName(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    std::string stem;
+    for (const char* p = name; *p != '\0' && *p != '.'; p++)
+        stem += char(tolower((unsigned char)*p));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" || stem == "conout$")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' &&
+        stem[3] <= '9';
+}
+
+// The device namespace ("\\.\pipe\name", "\\.\COM1") holds no files.
+bool IsDevicePath(const char* path)
+{
+    return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') && path[2] == '.' &&
+        (path[3] == '\\' || path[3] == '/');
+}
+
+FileKind KindOfHandle(HANDLE h)
+{
+    switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(h, &info))
+            return FileKind::Other;
+        return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
+    }
+    case FILE_TYPE_CHAR: return FileKind::Device;
+    case FILE_TYPE_PIPE: return FileKind::Pipe;
+    default: return FileKind::Other;
+    }
+}
+
+// A handle as a C stream; the handle is closed when the stream cannot be made.
+FILE* StreamOf(HANDLE h, int flags, const char* mode)
+{
+    const int fd = _open_osfhandle(intptr_t(h), flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, mode);
+    if (file == nullptr)
+        _close(fd);
+    return file;
+}
+
+}  // namespace
+
+FileKind PlatformFileKind(const char* path)
+{
+    if (IsDevicePath(path) || IsDeviceName(path))
+        return FileKind::Device;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
+}
+
+// Opening a pipe's client end never waits (a busy pipe fails); what was opened is asked again.
+ReadableFile PlatformOpenRead(const char* path, uint64_t maxBytes)
+{
+    ReadableFile result;
+    result.kind = PlatformFileKind(path);
+    if (result.kind != FileKind::Regular)
+        return result;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        result.kind = FileKind::Missing;
+        return result;
+    }
+    result.kind = KindOfHandle(h);
+    LARGE_INTEGER size;
+    if (result.kind == FileKind::Regular && GetFileSizeEx(h, &size)) {
+        result.size = uint64_t(size.QuadPart);
+        result.tooLarge = result.size > maxBytes;
+    } else if (result.kind == FileKind::Regular) {
+        result.kind = FileKind::Other;
+    }
+    if (result.kind != FileKind::Regular || result.tooLarge) {
+        CloseHandle(h);
+        return result;
+    }
+    result.file = StreamOf(h, _O_RDONLY | _O_BINARY, "rb");
+    if (result.file == nullptr)
+        result.kind = FileKind::Missing;
+    return result;
+}
+
+bool PlatformSeek(FILE* file, uint64_t offset)
+{
+    return offset <= uint64_t(INT64_MAX) && _fseeki64(file, int64_t(offset), SEEK_SET) == 0;
+}
+
+FILE* PlatformCreateNew(const char* path)
+{
+    if (IsDevicePath(path) || IsDeviceName(path))
+        return nullptr;
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return StreamOf(h, _O_WRONLY | _O_BINARY, "wb");
+}
+
+bool PlatformWritable(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+FILE* PlatformOpenAppend(const char* path, FileKind& kind)
+{
+    kind = PlatformFileKind(path);
+    if (kind != FileKind::Regular && kind != FileKind::Missing)
+        return nullptr;
+    HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    kind = KindOfHandle(h);
+    if (kind != FileKind::Regular) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    return StreamOf(h, _O_WRONLY | _O_APPEND | _O_BINARY, "ab");
+}
+
+int64_t PlatformProcessId() { return int64_t(GetCurrentProcessId()); }
+
+bool PlatformProcessRuns(int64_t id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+std::string PlatformMakePrivateFolder(const char* prefix)
+{
+    char base[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length > MAX_PATH)
+        return "";
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        const std::string folder =
+            std::string(base) + prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        if (CreateDirectoryA(folder.c_str(), nullptr))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return "";
+    }
+    return "";
 }
 #endif

@@ -3,12 +3,20 @@
 
 #include <tbprobe.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <vector>
 
 #include "chess/movegen.h"
+#include "io/files.h"
 #include "io/output.h"
+#include "platform/platform.h"
+#include "search/tablefile.h"
 
 namespace {
 
@@ -65,37 +73,128 @@ constexpr char PATH_SEPARATOR = ';';
 constexpr char PATH_SEPARATOR = ':';
 #endif
 
-// Names the folders that do not exist and the table files the library will pass over: it takes a
-// file only when its size is 16 more than a multiple of 64. Returns the number of complete
-// win/draw/loss files.
-int CheckFolders(const std::string& path)
+// The folder the library reads: a private one of links to the table files that were checked, one for
+// each name, so that the library never sees a file that failed, nor an empty part of the path, nor
+// a folder name with the separator in it. Removed when the next replaces it and at the end.
+std::string tableFolder;
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ignored);
+}
+
+void RemoveTableFolder() { RemoveFolder(tableFolder); }
+
+constexpr const char* FOLDER_PREFIX = "quelm-syzygy-";
+
+// A folder of this kind holds the number of the process that made it, so that the folder of an
+// engine that was killed before it could remove its own (a front end's last resort) is removed by
+// the next engine that makes one: a folder of links only, whose process no longer runs.
+void RemoveAbandonedFolders(const std::filesystem::path& parent)
 {
     namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        const size_t prefix = std::strlen(FOLDER_PREFIX);
+        if (name.compare(0, prefix, FOLDER_PREFIX) != 0 || !entry.is_directory(error) || entry.is_symlink(error))
+            continue;
+        char* end = nullptr;
+        const long long process = std::strtoll(name.c_str() + prefix, &end, 10);
+        if (end == name.c_str() + prefix || *end != '-' || process == PlatformProcessId() ||
+            PlatformProcessRuns(process))
+            continue;
+        bool linksOnly = true;
+        for (const fs::directory_entry& link : fs::directory_iterator(entry.path(), error))
+            linksOnly = linksOnly && link.is_symlink(error);
+        if (linksOnly && !error)
+            fs::remove_all(entry.path(), error);
+    }
+}
+
+// The most pieces of the tables the library looks for: it leaves out six and seven pieces where
+// addresses have 32 bits.
+constexpr int LIBRARY_MAX_PIECES = sizeof(size_t) < 8 ? 5 : TB_PROBE_LIMIT_MAX;
+
+// Names a table file that is not used, and why.
+void ReportUnused(const std::string& file, TableFault fault)
+{
+    switch (fault) {
+    case TableFault::Incomplete: Report("Syzygy table incomplete, not used: " + file); break;
+    case TableFault::NotAFile:
+        Report("Syzygy table not a file, not used: " + file + " (" + KindName(PlatformFileKind(file.c_str())) + ")");
+        break;
+    default: Report("Syzygy table damaged, not used: " + file + " (" + TableFaultText(fault) + ")"); break;
+    }
+}
+
+// Checks the table files of every folder of the path and links those that pass into folder: the
+// first of each name, in the order of the path, as the library would take them. Folders that do not
+// exist and files that fail are named; a folder given twice is read once. Returns the number of
+// win/draw/loss tables linked.
+int GatherTables(const std::string& path, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> folders, linked;
     int tables = 0;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(PATH_SEPARATOR, start);
         if (end == std::string::npos)
             end = path.size();
-        const std::string folder = path.substr(start, end - start);
+        const std::string part = path.substr(start, end - start);
         start = end + 1;
-        if (folder.empty())
+        if (part.empty())
             continue;
         std::error_code error;
         // Not "not found": xboard takes those words from a starting engine for a failed start.
-        if (!fs::is_directory(folder, error)) {
-            Report("Syzygy folder does not exist: " + folder);
+        if (!fs::is_directory(part, error)) {
+            Report("Syzygy folder does not exist: " + part);
             continue;
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const fs::path real = fs::canonical(part, error);
+        if (error || !folders.insert(real.string()).second)
+            continue;
+        // In the order of their names, so that what is reported does not depend on the file system.
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(real, error)) {
             const std::string extension = entry.path().extension().string();
-            if (extension != ".rtbw" && extension != ".rtbz")
+            if (extension == ".rtbw" || extension == ".rtbz")
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            const std::string name = file.stem().string(), base = file.filename().string();
+            const std::string shown = (fs::path(part) / base).string();
+            TableMaterial material;
+            if (!ReadTableName(name, material)) {
+                Report("Syzygy table damaged, not used: " + shown + " (no table has its name)");
                 continue;
-            const uintmax_t size = entry.file_size(error);
-            if (error || (size & 63) != 16)
-                Report("Syzygy table incomplete, not used: " + entry.path().string());
-            else if (extension == ".rtbw")
-                tables++;
+            }
+            // A name the library never looks for, or a table another folder has already given.
+            if (!IsLibraryTableName(name, LIBRARY_MAX_PIECES) || linked.count(base) != 0)
+                continue;
+            const bool winDrawLoss = file.extension() == ".rtbw";
+            const TableFault fault = CheckTableFile(file.string(), name, winDrawLoss, true);
+            if (fault != TableFault::None) {
+                ReportUnused(shown, fault);
+                continue;
+            }
+            fs::create_symlink(file, fs::path(folder) / base, error);
+            // Windows lets only some users make symbolic links; a hard link needs no right but the
+            // same volume.
+            if (error) {
+                error.clear();
+                fs::create_hard_link(file, fs::path(folder) / base, error);
+            }
+            if (error) {
+                Report("Syzygy table not used: " + shown + " (" + error.message() + ")");
+                continue;
+            }
+            linked.insert(base);
+            tables += winDrawLoss ? 1 : 0;
         }
     }
     return tables;
@@ -115,12 +214,22 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         Report("Syzygy path empty: no tablebases");
         return;
     }
-    const int count = CheckFolders(path);
+    const std::string prefix = FOLDER_PREFIX + std::to_string(PlatformProcessId()) + "-";
+    const std::string folder = PlatformMakePrivateFolder(prefix.c_str());
+    if (folder.empty() || folder.find(PATH_SEPARATOR) != std::string::npos) {
+        RemoveFolder(folder);
+        Report("Syzygy tablebases could not be loaded from " + path + ": no private temporary folder for them");
+        return;
+    }
+    static const bool removedAtExit = atexit(RemoveTableFolder) == 0;
+    (void)removedAtExit;
+    RemoveAbandonedFolders(std::filesystem::path(folder).parent_path());
+    const int count = GatherTables(path, folder);
     // The library names incomplete files itself, on both standard streams and in UCI words whatever
     // the protocol; they were named above, so its own lines go nowhere. (The Windows programs compile
     // the library without them: search/fathom_windows.c.)
 #ifdef _WIN32
-    const bool loaded = tb_init(path.c_str());
+    const bool loaded = tb_init(folder.c_str());
 #else
     FILE* sink = fopen("/dev/null", "w");
     FILE* const out = stdout;
@@ -129,13 +238,16 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         stdout = sink;
         stderr = sink;
     }
-    const bool loaded = tb_init(path.c_str());
+    const bool loaded = tb_init(folder.c_str());
     if (sink != nullptr) {
         stdout = out;
         stderr = err;
         fclose(sink);
     }
 #endif
+    // The library has let go of the tables of the folder before.
+    RemoveFolder(tableFolder);
+    tableFolder = folder;
     if (!loaded) {
         Report("Syzygy tablebases could not be loaded from " + path);
         return;

@@ -26,8 +26,9 @@ struct Tablebases {
 // Whether this build can probe tables at all.
 bool TablebasesAvailable();
 // Loads the tables of the folders in path, separated as the platform separates paths, and says in a
-// line what it found; an empty path ends probing. Folders that do not exist and incomplete files are
-// named; the search then goes on with what was found, or without tables.
+// line what it found; an empty path ends probing. Every table file is checked first (see tablefile.h);
+// folders that do not exist and files that fail are named, and the search goes on with what passed,
+// or without tables.
 void SetTablebasePath(Tablebases& tables, const std::string& path);
 
 // What the tables say about the position's side to move: 2 won, 1 won but drawn by the fifty-move

@@ -3,13 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "chess/movegen.h"
 #include "chess/movetext.h"
 #include "eval/evaluate.h"
 #include "io/output.h"
+#include "tools/epd.h"
 
 namespace {
 
@@ -120,15 +119,16 @@ void MirrorTest(Position& pos, const char* fileName, PawnTable& pawns)
 {
     if (fileName == nullptr || *fileName == 0)
         return;
-    // A directory opens on some systems; it is no file of positions on any.
-    std::error_code ec;
-    FILE* f = std::filesystem::is_directory(fileName, ec) ? nullptr : std::fopen(fileName, "r");
-    if (f == nullptr) {
-        OutF("Can't open file: %s\n", fileName);
+    InputFile f;
+    if (!f.Open(fileName, EPD_FILE_MAX_BYTES)) {
+        if (f.Missing())
+            OutF("Can't open file: %s\n", fileName);
+        else
+            ReportRefusal(f, fileName);
         return;
     }
     char line[LINE_SIZE];
-    while (std::fgets(line, sizeof line, f)) {
+    while (f.ReadPart(line, sizeof line)) {
         size_t n = std::strlen(line);
         if (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
             line[n - 1] = 0;
@@ -145,5 +145,4 @@ void MirrorTest(Position& pos, const char* fileName, PawnTable& pawns)
             break;
         }
     }
-    std::fclose(f);
 }

@@ -192,7 +192,7 @@ bool IsSolution(const EpdRecord& record, Move m)
     return record.hasBm ? named : !named;
 }
 
-void RunEpdTest(SearchWorker& worker, Position& game, FILE* file, int32_t milliseconds, int n)
+void RunEpdTest(SearchWorker& worker, Position& game, InputFile& file, int32_t milliseconds, int n)
 {
     static Position saved;
     CopyPosition(saved, game);
@@ -206,7 +206,7 @@ void RunEpdTest(SearchWorker& worker, Position& game, FILE* file, int32_t millis
     static Position pos;
     worker.Stop(StopNone);
     bool ended = false;
-    while (worker.StopRequest() != StopAbort && ReadWholeLine(file, line, &ended)) {
+    while (worker.StopRequest() != StopAbort && file.ReadLine(line, &ended)) {
         lineNumber++;
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#')
@@ -236,20 +236,23 @@ void RunEpdTest(SearchWorker& worker, Position& game, FILE* file, int32_t millis
 
 bool LoadPosition(Position& game, const char* fileName, int64_t k)
 {
-    FILE* file = fopen(fileName, "rb");
-    if (file == nullptr) {
-        OutF("Can't open file: %s\n", fileName);
+    InputFile file;
+    if (!file.Open(fileName, EPD_FILE_MAX_BYTES)) {
+        if (file.Missing())
+            OutF("Can't open file: %s\n", fileName);
+        else
+            ReportRefusal(file, fileName);
         return false;
     }
     std::string line;
     bool found = false;
-    for (int64_t i = 1; k >= 1 && ReadWholeLine(file, line); i++) {
+    for (int64_t i = 1; k >= 1 && file.ReadLine(line); i++) {
         if (i == k) {
             found = true;
             break;
         }
     }
-    fclose(file);
+    file.Close();
     if (!found) {
         Out("Incorrect line number\n");
         return false;

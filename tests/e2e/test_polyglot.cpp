@@ -201,3 +201,32 @@ TEST(PlayingLevel, StopsAtItsNodes)
 }
 
 }  // namespace
+
+namespace {
+
+// A book with 20 000 entries for the start position: the move's line lists the first of them and how
+// many more there are, not all of them.
+TEST(PolyglotBook, LongListingIsCut)
+{
+    TempDir dir;
+    // Every entry the start position's key (0x463b96181691fc9c) with e2e4 (0x031c) and weight 1.
+    const std::string entry("\x46\x3b\x96\x18\x16\x91\xfc\x9c\x03\x1c\x00\x01\x00\x00\x00\x00", 16);
+    std::string bytes;
+    for (int i = 0; i < 20000; i++)
+        bytes += entry;
+    dir.Write("many.bin", bytes);
+    RunOptions o;
+    o.cwd = dir.Path();
+    o.input = "uci\nsetoption name BookFile value many.bin\nposition startpos\ngo wtime 60000 btime 60000\nquit\n";
+    RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    std::string listing;
+    for (int i = 0; i < 40; i++)
+        listing += i == 0 ? "e4 1 0%" : ", e4 1 0%";
+    const std::vector<std::string> lines = LinesStarting(r.out, "info string book move from many.bin: ");
+    ASSERT_EQ(lines.size(), 1u) << r.out.substr(0, 2000);
+    EXPECT_EQ(lines[0], "info string book move from many.bin: " + listing + " ... and 19960 more");
+    EXPECT_EQ(LinesStarting(r.out, "bestmove"), std::vector<std::string> {"bestmove e2e4"});
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -264,6 +267,150 @@ TEST(Tablebase, FiftyMoveCountNarrowsTheRoot)
     EXPECT_TRUE(Contains({"h1d1", "h1h4"}, out.substr(at + 9, 4))) << out;
     // A draw under the rule.
     EXPECT_NE(out.find("score cp 0 "), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tables of the test data copied into a folder, then damaged as users found them: names swapped,
+// one byte in 200 overwritten, a random body after a good header, cut to half their length (a length
+// the library takes), wrong magic bytes at the right length, a named pipe under a table's name. Each
+// damaged file is named and left out; the rest are used, a folder given twice or with empty parts
+// counts once, and a good copy in a later folder stands in for a damaged one.
+TEST(Tablebase, DamagedTablesAreNamedAndLeftOut)
+{
+    if (!HAS_TABLES)
+        GTEST_SKIP() << "this build has no tablebases";
+    TempDir dir;
+    const std::string damaged = dir.File("damaged"), good = Tables();
+    fs::create_directory(damaged);
+    for (const char* material : MATERIALS)
+        for (const char* kind : {".rtbw", ".rtbz"})
+            fs::copy_file(good + "/" + material + kind, damaged + "/" + material + kind);
+    auto bytes = [&](const std::string& name) { return dir.Read("damaged/" + name); };
+    auto write = [&](const std::string& name, const std::string& data) { dir.Write("damaged/" + name, data); };
+    std::mt19937 random(5);
+    const std::string kqk = bytes("KQvK.rtbw"), krk = bytes("KRvK.rtbw");
+    write("KQvK.rtbw", krk);
+    write("KRvK.rtbw", kqk);
+    std::string sparse = bytes("KPvKP.rtbw");
+    for (size_t i = 100; i < sparse.size(); i += 200)
+        sparse[i] = char(sparse[i] ^ (1 + random() % 255));
+    write("KPvKP.rtbw", sparse);
+    std::string body = bytes("KRvKN.rtbw");
+    for (size_t i = body.size() / 2; i + 16 < body.size(); i++)
+        body[i] = char(random());
+    write("KRvKN.rtbw", body);
+    for (const char* name : {"KQvKQ.rtbw", "KRvKR.rtbw"}) {
+        const std::string whole = bytes(name);
+        const size_t half = whole.size() / 2;
+        write(name, whole.substr(0, half - half % 64 + 16));
+    }
+    std::string magic = bytes("KBvKN.rtbz");
+    magic[0] = char(magic[0] ^ 1);
+    write("KBvKN.rtbz", magic);
+    fs::remove(damaged + "/KNNvK.rtbz");
+    ASSERT_EQ(mkfifo((damaged + "/KNNvK.rtbz").c_str(), 0600), 0);
+
+    const std::string named = "info string Syzygy table damaged, not used: " + damaged +
+        "/KBvKN.rtbz"
+        " (not a table of its kind: wrong magic bytes)\n"
+        "info string Syzygy table not a file, not used: " +
+        damaged +
+        "/KNNvK.rtbz (a named pipe)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged +
+        "/KPvKP.rtbw (its header cannot be read)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged +
+        "/KQvK.rtbw (its pieces are not those of its name)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged +
+        "/KQvKQ.rtbw (its length is not the one its header gives)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged +
+        "/KRvK.rtbw (its pieces are not those of its name)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged +
+        "/KRvKN.rtbw (its checksum does not match)\n"
+        "info string Syzygy table damaged, not used: " +
+        damaged + "/KRvKR.rtbw (its length is not the one its header gives)\n";
+    const struct {
+        std::string path;
+        std::string answer;
+    } cases[] = {
+        {damaged, named + "info string Syzygy tablebases: 29 tables, up to 4 pieces\n"},
+        {damaged + ":" + damaged + "::", named + "info string Syzygy tablebases: 29 tables, up to 4 pieces\n"},
+        {damaged + ":" + good, named + "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {good + ":" + good, "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {good + ":", "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {"::" + good + "::" + good + "/.", "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RunOptions o;
+        o.input = "setoption name SyzygyPath value " + c.path + "\nquit\n";
+        o.timeoutMs = 20000;
+        const RunResult r = RunQuelm(o);
+        ExpectCleanExit(r);
+        EXPECT_EQ(AfterStartup(r.out), c.answer);
+    }
+
+    // Without its tables a position is searched, not looked up: KQ v K is won by the evaluation, not
+    // by the tables; KR v KR is neither side's.
+    const struct {
+        const char* fen;
+        int low, high;
+    } positions[] = {
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 500, 20000},
+        {"8/1k6/8/3r4/8/8/5R2/6K1 w - - 0 1", -500, 500},
+    };
+    for (const auto& p : positions) {
+        SCOPED_TRACE(p.fen);
+        const std::string out = Reply(
+            "uci\nsetoption name SyzygyPath value " + damaged + "\nposition fen " + p.fen + "\ngo depth 1\nquit\n");
+        const size_t last = out.rfind("info multipv 1 depth 1 ");
+        ASSERT_NE(last, std::string::npos) << out;
+        const std::string line = out.substr(last, out.find('\n', last) - last);
+        EXPECT_NE(line.find(" tbhits 0 "), std::string::npos) << line;
+        const int score = std::stoi(line.substr(line.find("score cp ") + 9));
+        EXPECT_GT(score, p.low) << line;
+        EXPECT_LT(score, p.high) << line;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The library reads a private folder of links in the temporary folder: gone when the engine ends, and
+// one left by an engine that was killed is removed by the next engine; nothing else is touched.
+TEST(Tablebase, PrivateFolderIsRemoved)
+{
+    if (!HAS_TABLES)
+        GTEST_SKIP() << "this build has no tablebases";
+    TempDir dir;
+    const std::string tmp = dir.File("tmp");
+    fs::create_directories(tmp + "/quelm-syzygy-2147483000-abandoned");
+    fs::create_symlink(Tables() + "/KQvK.rtbw", tmp + "/quelm-syzygy-2147483000-abandoned/KQvK.rtbw");
+    fs::create_directories(tmp + "/quelm-syzygy-2147483001-files");
+    dir.Write("tmp/quelm-syzygy-2147483001-files/notes", "kept");
+    RunOptions o;
+    o.env = {"TMPDIR=" + tmp};
+    o.input =
+        "setoption name SyzygyPath value " + Tables() + "\nsetoption name SyzygyPath value " + Tables() + "\nquit\n";
+    const RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    EXPECT_EQ(AfterStartup(r.out),
+        "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"
+        "info string Syzygy tablebases: 35 tables, up to 4 pieces\n");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(tmp))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {"quelm-syzygy-2147483001-files"});
 }
 
 }  // namespace

@@ -9,16 +9,24 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
-#include "book_files.h"
 #include "book/book.h"
 #include "book/import.h"
 #include "book/probe.h"
+#include "book_files.h"
 #include "capture.h"
 #include "chess_fixture.h"
 #include "io/output.h"
+#include "scratch.h"
 
 namespace {
 
@@ -273,17 +281,28 @@ TEST(BookSave, FailureKeepsThePreviousFile)
         {folder, "can't write " + folder + ", book not saved\n"},
         {missing, "can't write " + missing + ", book not saved\n"},
     };
-#ifndef _WIN32
-    // The temporary file lands on a device that is always full, which stops root as well.
-    fs::create_symlink("/dev/full", full + ".tmp");
-    cases.push_back({full, "writing " + full + "...\ncan't write " + full + ", book not saved\n"});
-#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(c.path.c_str())); });
         EXPECT_EQ(out, c.out);
         EXPECT_FALSE(fs::exists(fs::symlink_status(c.path + ".tmp"))) << "the temporary file is left";
     }
+#ifndef _WIN32
+    // Writing the temporary file fails past its first bytes (a file-size limit stops root as well).
+    {
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 20;
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(full.c_str())); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, handler);
+        EXPECT_EQ(out, "writing " + full + "...\ncan't write " + full + ", book not saved\n");
+        EXPECT_FALSE(fs::exists(full + ".tmp")) << "the temporary file is left";
+    }
+#endif
     EXPECT_EQ(ReadBytes(full), old);
     EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -304,6 +323,87 @@ TEST(BookSave, ThroughALink)
     EXPECT_EQ(fs::file_size(real), 2 * BOOK_RECORD_SIZE);
     EXPECT_FALSE(fs::exists(real + ".tmp"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(link + ".tmp")));
+}
+#endif
+
+#ifndef _WIN32
+// A device like /dev/null for a test to save to: as root, where a faulty save could replace the real
+// one, a node of the test's own; otherwise /dev/null, which only root could replace. "" when root may
+// not make one here.
+std::string NullDevice(const TempDir& dir, const char* name, unsigned minor)
+{
+    if (geteuid() != 0)
+        return minor == 3 ? "/dev/null" : "/dev/full";
+    const std::string node = dir.File(name);
+    return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? node : "";
+}
+
+// Loading reads regular files only: a pipe, a device, a link to one are named and not read, at once.
+TEST(BookLoad, NothingButAFileIsRead)
+{
+    HangGuard guard(30);
+    NewBook();
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo.bin").c_str(), 0600), 0);
+    fs::create_symlink("/dev/urandom", dir.File("random.bin"));
+    const std::string fifo = dir.File("fifo.bin"), random = dir.File("random.bin");
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, "can't read " + fifo + ": it is a named pipe, not a file\n"},
+        {"/dev/zero", "can't read /dev/zero: it is a device, not a file\n"},
+        {random, "can't read " + random + ": it is a device, not a file\n"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        bool loaded = true;
+        EXPECT_EQ(CaptureStdout([&] { loaded = BookLoad(path.c_str()); }), message);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(CaptureStdout([&] { EXPECT_FALSE(BookImportPgn(path.c_str())); }), message);
+        EXPECT_EQ(book.entries.size(), 1u);
+    }
+}
+
+// A save replaces a regular file or makes a new one, and nothing else: not a device, not a named
+// pipe, not one behind a link; a link at the temporary name is not followed. Each is what it was.
+TEST(BookSave, NothingButAFileIsReplaced)
+{
+    HangGuard guard(30);
+    NewBook();
+    AddLines({"e2e4"});
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.bin"), link = dir.File("link.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string null = NullDevice(dir, "null", 3), full = NullDevice(dir, "full", 7);
+    std::vector<std::pair<std::string, std::string>> cases = {{fifo, "a named pipe"}};
+    if (!null.empty())
+        cases.push_back({null, "a device"});
+    for (const auto& [target, kind] : std::vector(cases)) {
+        SCOPED_TRACE(target);
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        for (const std::string& path : {target, link}) {
+            const std::string out = CaptureStdout([&] { EXPECT_FALSE(BookSave(path.c_str())); });
+            EXPECT_EQ(out, "can't write " + path + ": it is " + kind + ", not a file, book not saved\n");
+        }
+        EXPECT_TRUE(kind == "a device" ? fs::is_character_file(target) : fs::is_fifo(target));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".tmp")));
+    }
+    if (!null.empty()) {
+        struct stat st;
+        ASSERT_EQ(stat(null.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+
+    // The temporary name taken by a link to a full device: left alone, the book written beside it.
+    if (full.empty())
+        return;
+    const std::string target = dir.File("book.bin");
+    fs::create_symlink(full, target + ".tmp");
+    EXPECT_EQ(CaptureStdout([&] { EXPECT_TRUE(BookSave(target.c_str())); }), "writing " + target + "...\n");
+    EXPECT_EQ(fs::file_size(target), 2 * BOOK_RECORD_SIZE);
+    EXPECT_EQ(fs::read_symlink(target + ".tmp"), full);
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_FALSE(fs::exists(target + ".1.tmp"));
 }
 #endif
 

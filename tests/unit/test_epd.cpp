@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "io/input.h"
+#include "scratch.h"
 #include "search_fixture.h"
 #include "tools/epd.h"
 
@@ -80,13 +81,11 @@ TEST(Epd, RunnerRestoresPositionAndLimits)
     engine.clock.time = {1234, 5678, 90};
     engine.clock.fixedMargin = 17;
 
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
+    ScratchDir dir;
+    InputFile f;
     // Mate in one, found at every depth: the runner leaves it after three iterations.
-    fputs("6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n", f);
-    rewind(f);
+    ASSERT_TRUE(f.Open(dir.Write("mate.epd", "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#;\n"), EPD_FILE_MAX_BYTES));
     const std::string out = CaptureStdout([&] { RunEpdTest(worker, game, f, 100, 3); });
-    fclose(f);
     EXPECT_NE(out.find("Score: 1 / 1\n"), std::string::npos) << out;
     EXPECT_EQ(FenOf(game), before);
     EXPECT_EQ(game.m_undoCnt, 3);

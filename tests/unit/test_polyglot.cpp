@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
-#include "book_files.h"
 #include "book/polyglot.h"
+#include "book_files.h"
 #include "capture.h"
 #include "chess_fixture.h"
 #include "io/output.h"
+#include "scratch.h"
 
 namespace {
 
@@ -178,6 +183,36 @@ TEST(PolyglotBookFile, ListsWhatPolyglotDumps)
     EXPECT_EQ(positions, 30);
 }
 
+// Thousands of entries for one position are all drawn from, and the listing shows the first of them
+// and how many more there are.
+TEST(PolyglotBookFile, LongListingIsCut)
+{
+    EnsureChessTables();
+    Position& pos = FreshPosition();
+    const uint64_t key = PolyglotKey(pos);
+    const uint16_t e4 = PolyglotMove(TextToMove("e4", pos)), d4 = PolyglotMove(TextToMove("d4", pos));
+    std::string bytes;
+    for (int i = 0; i < 20000; i++)
+        bytes += Entry(key, i == 19999 ? d4 : e4, i == 19999 ? 60000 : 1);
+    TempFile file("many.bin");
+    WriteBytes(file.path, bytes);
+    PolyglotBook book;
+    ASSERT_TRUE(book.Open(file.path));
+    // The heaviest first: 60000 of 79999 is 75 %.
+    std::string expected = "d4 60000 75%";
+    for (size_t i = 1; i < POLYGLOT_LISTED_MOVES; i++)
+        expected += ", e4 1 0%";
+    expected += " ... and 19960 more";
+    std::set<Move> drawn;
+    SetRandomSeed(2);
+    for (int i = 0; i < 100 && drawn.size() < 2; i++) {
+        const Probe p = ProbeBook(book, pos);
+        ASSERT_EQ(p.text, expected);
+        drawn.insert(p.move);
+    }
+    EXPECT_EQ(drawn.size(), 2u) << "the light entries are drawn as well";
+}
+
 // Moves are drawn in proportion to their weights: 4 to 2 at the start of the fixture.
 TEST(PolyglotBookFile, DrawsInProportionToTheWeights)
 {
@@ -249,12 +284,27 @@ TEST(PolyglotBookFile, BadFilesGiveOneLineAndNoMoves)
         {"unsorted", inner, true, "is not sorted by key"},
         {"folder", "", false, "is a folder"},
         {"missing", "-", false, "cannot be opened"},
+#ifndef _WIN32
+        // Never opened, never read: a pipe would wait for a writer, /dev/zero seems empty and a
+        // random device never ends.
+        {"fifo", "", false, "is a named pipe, not a file"},
+        {"zero", "", false, "is a device, not a file"},
+        {"random", "", false, "is a device, not a file"},
+#endif
     };
+    HangGuard guard(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFile file(c.name);
-        if (std::string(c.name) == "folder")
+        const std::string name = c.name;
+        if (name == "folder")
             fs::create_directory(file.path);
+#ifndef _WIN32
+        else if (name == "fifo")
+            ASSERT_EQ(mkfifo(file.path.c_str(), 0600), 0);
+        else if (name == "zero" || name == "random")
+            fs::create_symlink(name == "zero" ? "/dev/zero" : "/dev/urandom", file.path);
+#endif
         else if (c.bytes != "-")
             WriteBytes(file.path, c.bytes);
         PolyglotBook book;
