@@ -44,7 +44,7 @@ struct Loaded {
     {
         InitTables();
         InitHashKeys();
-        uciMode = 1;
+        SetInfoPrefix("info string ");
         SetTablebasePath(tables, TablePath());
     }
 };

@@ -53,12 +53,3 @@ Move BookProbe(const Position& pos, std::string& text)
     }
     return candidates.back().move;
 }
-
-void PrintBookMoveLine(const std::string& text)
-{
-    if (uciMode)
-        return;
-    Out(" 0 0 0 0      (");
-    Out(text.c_str());
-    Out(")\n");
-}

@@ -33,11 +33,11 @@ void Hard(char*) { engine.ponder = true; }
 
 void Easy(char*) { engine.ponder = false; }
 
-void AnalyzeCommand(char*) { Analyze(Worker(), gamePosition); }
+void AnalyzeCommand(char*) { Analyze(Worker(), engine.game); }
 
-void Attacks(char*) { PrintAttacks(gamePosition); }
+void Attacks(char*) { PrintAttacks(engine.game); }
 
-void Board(char*) { PrintBoard(gamePosition); }
+void Board(char*) { PrintBoard(engine.game); }
 
 // On as many threads as the searches have.
 void BenchCommand(char*) { Bench(engine.threads.Count()); }
@@ -76,7 +76,7 @@ void EpdTestCommand(char* line)
     }
     const double ms = seconds * 1000.0;
     const int32_t limit = ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
-    RunEpdTest(Worker(), gamePosition, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
+    RunEpdTest(Worker(), engine.game, file, limit, n > INT32_MAX ? INT32_MAX : int(n));
 }
 
 // Lists the book moves of the game position, the Polyglot book's first when one is set; the move drawn
@@ -85,10 +85,10 @@ void Bk(char*)
 {
     std::string text;
     if (engine.polyglot.Usable()) {
-        PolyglotProbe(engine.polyglot, gamePosition, text);
+        PolyglotProbe(engine.polyglot, engine.game, text);
         OutF(" %s: %s\n", engine.polyglot.Path().c_str(), text.c_str());
     }
-    BookProbe(gamePosition, text);
+    BookProbe(engine.game, text);
     OutF(" %s\n\n", text.c_str());
 }
 
@@ -113,16 +113,16 @@ void Cores(char* line)
         SetThreads(value);
 }
 
-void Eval(char*) { OutF("eval = %d\n", Evaluate(gamePosition, engine.pawnTable, -50000, 50000)); }
+void Eval(char*) { OutF("eval = %d\n", Evaluate(engine.game, engine.pawnTable, -50000, 50000)); }
 
 void Fen(char*)
 {
     char buf[256];
-    Out(gamePosition.FEN(buf));
+    Out(engine.game.FEN(buf));
     Out("\n");
 }
 
-void Force(char*) { forceMode = 1; }
+void Force(char*) { engine.forceMode = true; }
 
 // The words of "go" that end a list of moves.
 bool IsGoWord(const char* w)
@@ -140,7 +140,7 @@ int ReadSearchMoves(const Words& words, int first, MoveList& moves)
 {
     int i = first;
     for (; i < words.Count() && !IsGoWord(words[i]); i++) {
-        const Move m = gamePlayable ? TextToMove(words[i], gamePosition) : 0;
+        const Move m = engine.gamePlayable ? TextToMove(words[i], engine.game) : 0;
         if (m == 0) {
             OutF("info string searchmoves: %s is not a legal move, skipped\n", words[i]);
             continue;
@@ -159,7 +159,7 @@ int ReadSearchMoves(const Words& words, int first, MoveList& moves)
 void Go(char* line)
 {
     Words words(line);
-    const bool white = gamePosition.Side() == WHITE;
+    const bool white = engine.game.Side() == WHITE;
     const char* clockWord = white ? "wtime" : "btime";
     const char* incWord = white ? "winc" : "binc";
     // The words that count, as the reading below takes them: each with its value, none after
@@ -241,16 +241,16 @@ void Go(char* line)
     if (searchMoves.count > 0)
         limits.searchMoves = &searchMoves;
     limits.infinite = infinite;
-    forceMode = 0;
+    engine.forceMode = false;
     // Pondering searches without a limit until "ponderhit" puts these limits in force, or "stop".
     if (ponderWord && !infinite) {
-        ponder = PonderState {true, 0, false, limits};
+        engine.pondering = PonderState {true, 0, false, limits};
         limits.SetInfinite();
         limits.infinite = true;
     }
     if (!RefuseUnplayable(limits))
-        Think(Worker(), gamePosition, limits);
-    ponder.active = false;
+        Think(Worker(), engine.game, limits);
+    engine.pondering.active = false;
 }
 
 // xboard "level": only the increment is used, read as seconds that may have a fraction.
@@ -265,7 +265,7 @@ void Level(char* line)
 
 void IsReady(char*) { Out("readyok\n"); }
 
-void List(char*) { PrintMoveList(gamePosition); }
+void List(char*) { PrintMoveList(engine.game); }
 
 // "load file [line]": the line number counts from 1.
 void Load(char* line)
@@ -279,31 +279,31 @@ void Load(char* line)
     if (words[2] != nullptr && !ReadPositiveWhole(words[2], k))
         k = 0;
     // A loaded position makes the game playable again, as a valid "setboard" does.
-    if (LoadPosition(gamePosition, words[1], k))
-        gamePlayable = true;
+    if (LoadPosition(engine.game, words[1], k))
+        engine.gamePlayable = true;
 }
 
-void MirrorCommand(char*) { Mirror(gamePosition); }
+void MirrorCommand(char*) { Mirror(engine.game); }
 
 void MirrorTestCommand(char* line)
 {
     Words words(line);
     if (words[1] == nullptr)
         return;
-    MirrorTest(gamePosition, words[1], engine.pawnTable);
+    MirrorTest(engine.game, words[1], engine.pawnTable);
     // The test reads every line as far as it goes and leaves the image of the last one, which need
     // not be a position to play on.
-    gamePlayable = IsPlayablePosition(gamePosition);
+    engine.gamePlayable = IsPlayablePosition(engine.game);
 }
 
 void New(char*)
 {
-    forceMode = 0;
+    engine.forceMode = false;
     // xboard names the variant after every "new" that starts one; at the console it stays.
-    if (xboardMode)
+    if (engine.protocol == Protocol::Xboard)
         engine.chess960 = false;
-    gamePosition.SetInitial(engine.chess960);
-    gamePlayable = true;
+    engine.game.SetInitial(engine.chess960);
+    engine.gamePlayable = true;
 }
 
 // "chess960 N": Chess960 from start position N of the standard numbering (518 is the usual start).
@@ -317,9 +317,9 @@ void Chess960Command(char* line)
     }
     char fen[128];
     engine.chess960 = true;
-    forceMode = 0;
-    gamePosition.SetFEN(Chess960StartFen(int(n), fen), true);
-    gamePlayable = true;
+    engine.forceMode = false;
+    engine.game.SetFEN(Chess960StartFen(int(n), fen), true);
+    engine.gamePlayable = true;
 }
 
 // xboard "variant": fischerandom is Chess960, normal the standard game.
@@ -337,7 +337,7 @@ void PerftCommand(char* line)
     Words words(line);
     int32_t depth = words[1] != nullptr ? WordToInt(words[1]) : 1;
     // On as many threads as the searches have.
-    Perft(gamePosition, depth < 1 ? 1 : depth, PerftInput, engine.threads.Count());
+    Perft(engine.game, depth < 1 ? 1 : depth, PerftInput, engine.threads.Count());
 }
 
 // "ping N" is answered by "pong N".
@@ -348,9 +348,9 @@ void Ping(char* line)
     Out("\n");
 }
 
-void Post(char*) { postThinking = true; }
+void Post(char*) { engine.postThinking = true; }
 
-void NoPost(char*) { postThinking = false; }
+void NoPost(char*) { engine.postThinking = false; }
 
 // "protover N": from version 2 on the front end sends "post" or "nopost" itself, and thinking is on
 // until it does.
@@ -359,40 +359,44 @@ void Protover(char* line)
     Words words(line);
     if (words[1] == nullptr)
         return;
-    protocolVersion = WordToInt(words[1]);
-    if (protocolVersion >= 2)
-        postThinking = true;
+    engine.protocolVersion = WordToInt(words[1]);
+    if (engine.protocolVersion >= 2)
+        engine.postThinking = true;
 }
 
-void Quit(char*) { quitRequested = true; }
+void Quit(char*) { engine.quitRequested = true; }
 
 void Remove(char*)
 {
-    gamePosition.UnmakeMove();
-    gamePosition.UnmakeMove();
+    engine.game.UnmakeMove();
+    engine.game.UnmakeMove();
 }
 
 // The list stops at a word that is not a legal move; the position reached is kept.
 void PlayMoveList(Words& words, int first)
 {
     for (int i = first; i < words.Count(); i++) {
-        const Move m = TextToMove(words[i], gamePosition);
+        const Move m = TextToMove(words[i], engine.game);
         if (m == 0) {
             OutF("info string illegal move in position: %s\n", words[i]);
             return;
         }
-        MakeGameMove(gamePosition, m);
+        MakeGameMove(engine.game, m);
     }
 }
 
 void PositionCommand(char* line)
 {
+    // Only UCI sends "position": from here on the front end keeps the game, and the engine's moves
+    // are answers, not played on its board.
+    if (engine.protocol == Protocol::Console)
+        engine.protocol = Protocol::Uci;
     Words words(line);
     if (words[1] == nullptr)
         return;
     if (strcmp(words[1], "startpos") == 0) {
-        gamePosition.SetFEN(START_FEN, engine.chess960);
-        gamePlayable = true;
+        engine.game.SetFEN(START_FEN, engine.chess960);
+        engine.gamePlayable = true;
         PlayMoveList(words, 3);
     } else if (strcmp(words[1], "fen") == 0) {
         // The FEN is the text between "fen" and "moves".
@@ -403,8 +407,8 @@ void PositionCommand(char* line)
             return;
         // A refused FEN leaves the game position, but the front end's next "go" is for its own
         // position: that search gets the null move.
-        gamePlayable = SetPlayableFEN(gamePosition, text.c_str(), engine.chess960);
-        if (!gamePlayable) {
+        engine.gamePlayable = SetPlayableFEN(engine.game, text.c_str(), engine.chess960);
+        if (!engine.gamePlayable) {
             Out("info string Illegal position\n");
             return;
         }
@@ -417,7 +421,7 @@ void PositionCommand(char* line)
     }
 }
 
-void Rep(char*) { OutF("total = %d\n", CountRepetitions(gamePosition)); }
+void Rep(char*) { OutF("total = %d\n", CountRepetitions(engine.game)); }
 
 // The FEN starts after "setboard" and one blank; without one nothing changes. A FEN that cannot be
 // read or played on is refused and the game goes on where it was.
@@ -427,11 +431,11 @@ void SetBoard(char* line)
         return;
     const char* fen = line + 9 + strspn(line + 9, " ");
     // The FEN as it came: a front end that sets an empty board on purpose knows it by its text.
-    if (!SetPlayableFEN(gamePosition, fen, engine.chess960)) {
+    if (!SetPlayableFEN(engine.game, fen, engine.chess960)) {
         OutF("tellusererror Illegal position: %s\n", fen);
         return;
     }
-    gamePlayable = true;
+    engine.gamePlayable = true;
 }
 
 // The third word names the option, the fifth is its value; a line without a value changes nothing.
@@ -477,8 +481,8 @@ void Time(char* line)
 
 void Uci(char*)
 {
-    uciMode = 1;
-    xboardMode = 0;
+    engine.protocol = Protocol::Uci;
+    SetUciOutput(true);
     Out("id name ");
     Out(ENGINE_NAME);
     Out("\n");
@@ -489,16 +493,16 @@ void Uci(char*)
 
 void UciNewGame(char*) { ClearTables(); }
 
-void Undo(char*) { gamePosition.UnmakeMove(); }
+void Undo(char*) { engine.game.UnmakeMove(); }
 
 // A front end that sends no "protover" speaks version 1, which knows no "post" before it is sent:
 // a thinking line there may be taken for a move.
 void Xboard(char*)
 {
-    uciMode = 0;
-    xboardMode = 1;
-    protocolVersion = 1;
-    postThinking = false;
+    engine.protocol = Protocol::Xboard;
+    SetUciOutput(false);
+    engine.protocolVersion = 1;
+    engine.postThinking = false;
     PrintXboardFeatures();
 }
 
@@ -684,5 +688,5 @@ bool RunCommand(char* line)
         return true;
     }
     c->run(line);
-    return !quitRequested;
+    return !engine.quitRequested;
 }

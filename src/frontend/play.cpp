@@ -51,7 +51,7 @@ void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
     worker.mode = ModeThink;
     worker.limits = limits;
     // A ponder hit has nothing to wait for.
-    ponder.searchDone = true;
+    engine.pondering.searchDone = true;
     const bool answer = worker.HoldUntilStop();
     worker.mode = mode;
     if (answer)
@@ -94,7 +94,7 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 
     char text[16];
     MoveToText(move, text);
-    if (uciMode) {
+    if (engine.uciOutput) {
         OutF("\nbestmove %s", text);
         // The reply the engine expects, for the front end to ponder on.
         const PvLine& pv = worker.bestPv;
@@ -109,8 +109,9 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
         Highlight(false);
     }
     // Under UCI the position is the front end's, the last "position" command's: the move is an
-    // answer, not played here, and the front end judges the game itself.
-    if (!uciMode) {
+    // answer, not played here, and the front end judges the game itself. Console moves through a
+    // pipe are still played (the output is UCI's, the protocol is not).
+    if (engine.protocol != Protocol::Uci) {
         MakeGameMove(game, move);
         ClaimGameEnd(game, drawnBefore);
     }
@@ -136,7 +137,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
     // which becomes a game move at the hit. Nor has it to a search of chosen moves.
     // The Polyglot book comes first.
-    const bool gameMove = (!limits.infinite || ponder.active) && limits.searchMoves == nullptr;
+    const bool gameMove = (!limits.infinite || engine.pondering.active) && limits.searchMoves == nullptr;
     if (gameMove && engine.polyglot.Usable()) {
         move = PolyglotProbe(engine.polyglot, worker.root, bookText);
         bookName = engine.polyglot.Path().c_str();
@@ -147,9 +148,9 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     }
     if (move != 0) {
         // The book line stands for the thinking: none without "post", nor for the guessed move.
-        if (!ponder.active && uciMode)
+        if (!engine.pondering.active && engine.uciOutput)
             PrintUciBookMove(move, bookName, bookText);
-        else if (!ponder.active && postThinking)
+        else if (!engine.pondering.active && engine.postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
@@ -158,7 +159,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         rules.firstIterationOnly =
             legalCount == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH && limits.nodeLimit == 0;
         // A playing level searches its nodes with the best few moves scored, and chooses among them.
-        const bool level = engine.limitStrength && (!limits.infinite || ponder.active);
+        const bool level = engine.limitStrength && (!limits.infinite || engine.pondering.active);
         const Level strength = LevelFor(engine.elo);
         const int multiPv = worker.multiPv;
         if (level) {
@@ -167,7 +168,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
             worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
             rules.keepRootMoves = true;
             rules.alone = true;
-            if (uciMode && !ponder.active)
+            if (engine.uciOutput && !engine.pondering.active)
                 OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
                     std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,
                     LEVEL_CANDIDATES, strength.spread);
@@ -189,7 +190,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
                 move = chosen;
         }
     }
-    ponder.searchDone = true;
+    engine.pondering.searchDone = true;
     if (!worker.Stopping() && !worker.HoldUntilStop()) {
         worker.mode = ModeNone;
         return false;
@@ -221,12 +222,12 @@ bool Ponder(SearchWorker& worker, Position& game, Move guess, Move& played)
     SearchLimits limits = engine.clock;
     limits.SetInfinite();
     limits.infinite = true;
-    ponder = PonderState {true, guess, false, limits};
+    engine.pondering = PonderState {true, guess, false, limits};
     worker.Begin(ModeThink, limits, after);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, replies.count, move);
-    const bool hit = !ponder.active;
-    ponder.active = false;
+    const bool hit = !engine.pondering.active;
+    engine.pondering.active = false;
     if (!searched || !hit)
         return false;
     played = PlayMove(worker, game, move, false);
@@ -242,7 +243,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     if (legal.count == 0) {
         const char* claim = NoMoveClaim(game);
         // A UCI front end waits for a best move whatever the position: it gets the null move.
-        if (!uciMode) {
+        if (!engine.uciOutput) {
             OutF("%s\n", claim);
             return;
         }
@@ -252,13 +253,13 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     }
     const bool drawn = IsMaterialDraw(game);
     if (drawn)
-        Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
+        Out(engine.uciOutput ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
     PrintSearchedPosition(worker.root);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, legal.count, move);
-    ponder.active = false;
+    engine.pondering.active = false;
     if (!searched)
         return;
     Move played = PlayMove(worker, game, move, drawn);
@@ -267,8 +268,8 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     // lines kept back during the search go first, in their order, and are not pondered past.
     for (;;) {
         const Move guess = ExpectedReply(worker, played, game);
-        if (!xboardMode || !engine.ponder || forceMode != 0 || quitRequested || !commandQueue.empty() || guess == 0 ||
-            !Ponder(worker, game, guess, played))
+        if (engine.protocol != Protocol::Xboard || !engine.ponder || engine.forceMode || engine.quitRequested ||
+            !engine.commandQueue.empty() || guess == 0 || !Ponder(worker, game, guess, played))
             return;
     }
 }

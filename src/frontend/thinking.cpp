@@ -3,18 +3,16 @@
 #include <cinttypes>
 
 #include "chess/movetext.h"
+#include "frontend/game.h"
 #include "io/output.h"
 #include "platform/platform.h"
-
-bool postThinking = true;
-int protocolVersion = 0;
 
 namespace {
 
 // A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
 bool XboardMateScore(int score, int& column)
 {
-    if (protocolVersion < 2 || (score <= MATE_SCORE_LIMIT && score >= -MATE_SCORE_LIMIT))
+    if (engine.protocolVersion < 2 || (score <= MATE_SCORE_LIMIT && score >= -MATE_SCORE_LIMIT))
         return false;
     column = score > 0 ? 100000 + (MATE - score) / 2 + 1 : -100000 - (score + MATE) / 2;
     return true;
@@ -111,7 +109,7 @@ void PrintUciLines(const SearchWorker& worker, int depth)
 
 void PrintSearchedPosition(const Position& root)
 {
-    if (uciMode)
+    if (engine.uciOutput)
         return;
     char fen[128];
     Out("\n");
@@ -121,11 +119,11 @@ void PrintSearchedPosition(const Position& root)
 
 void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
 {
-    if (uciMode) {
+    if (engine.uciOutput) {
         PrintUciLines(worker, iteration.depth);
         return;
     }
-    if (worker.mode == ModeThink && !postThinking)
+    if (worker.mode == ModeThink && !engine.postThinking)
         return;
     const int64_t centiseconds = worker.Elapsed() / 10;
     int column = worker.ShownScore(iteration.score);
@@ -137,7 +135,7 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
 
 void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
 {
-    if (!uciMode || worker.Elapsed() <= 1000)
+    if (!engine.uciOutput || worker.Elapsed() <= 1000)
         return;
     char text[16];
     OutF("info currmove %s currmovenumber %d\n", MoveToText(m, text), number);
@@ -148,4 +146,13 @@ void PrintUciBookMove(Move move, const char* book, const std::string& listing)
     char text[16];
     OutF("info string book move from %s: %s\n", book, listing.c_str());
     OutF("info depth 1 score cp 0 time 0 nodes 0 pv %s\n", MoveToText(move, text));
+}
+
+void PrintBookMoveLine(const std::string& text)
+{
+    if (engine.uciOutput)
+        return;
+    Out(" 0 0 0 0      (");
+    Out(text.c_str());
+    Out(")\n");
 }

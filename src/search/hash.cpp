@@ -12,7 +12,7 @@ namespace {
 
 void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 {
-    if (uciMode)
+    if (!NotesShown())
         return;
     OutF("main hash: %8ld nodes = ", long(transTable.entryCount));
     OutF("%.2lf MB\n", double(transTable.entryCount) * HASH_ENTRY_BYTES / 1048576.0);

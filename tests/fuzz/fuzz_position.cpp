@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = [] {
         InitTables();
         InitHashKeys();
-        uciMode = 1;  // no size lines
+        SetNotesShown(false);  // no size lines
         InitHash(transTable, pawnTable);
         return true;
     }();

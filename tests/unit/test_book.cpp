@@ -25,6 +25,8 @@
 #include "book_files.h"
 #include "capture.h"
 #include "chess_fixture.h"
+#include "frontend/game.h"
+#include "frontend/thinking.h"
 #include "io/output.h"
 #include "scratch.h"
 
@@ -542,12 +544,12 @@ TEST(BookProbe, BookMoveThinkingLine)
     AddLines({"e2e4", "e2e4", "d2d4"});
     std::string text;
     ASSERT_NE(BookProbe(FreshPosition(), text), 0u);
-    const int saved = uciMode;
-    uciMode = 0;
+    const bool saved = engine.uciOutput;
+    SetUciOutput(false);
     EXPECT_EQ(CaptureStdout([&] { PrintBookMoveLine(text); }), " 0 0 0 0      (e4 66%, d4 33%)\n");
-    uciMode = 1;
+    SetUciOutput(true);
     EXPECT_EQ(CaptureStdout([&] { PrintBookMoveLine(text); }), "");
-    uciMode = saved;
+    SetUciOutput(saved);
 }
 
 struct TokenCase {

@@ -141,12 +141,13 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
         {"go infinite btime 5000", 3000},  // nothing after "infinite" counts
     };
     // Black is mated: every search ends at once.
-    ASSERT_TRUE(gamePosition.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
+    ASSERT_TRUE(engine.game.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
     const SearchLimits saved = engine.clock;
     // "go infinite" holds its null move until the front end says "stop".
     StdinPipe in;
     in.Send("stop\n");
-    uciMode = 1;
+    engine.protocol = Protocol::Uci;
+    SetUciOutput(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         engine.clock.time.increment = 3000;
@@ -154,7 +155,8 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
         CaptureStdout([&] { RunCommand(line.data()); });
         EXPECT_EQ(engine.clock.time.increment, c.increment);
     }
-    uciMode = 0;
+    engine.protocol = Protocol::Console;
+    SetUciOutput(false);
     engine.clock = saved;
 }
 
