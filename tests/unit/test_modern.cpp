@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,16 @@ std::vector<unsigned char> Generate(uint64_t seed, DatagenCounts& counts)
     settings.games = 2;
     settings.nodes = 2000;
     settings.seed = seed;
-    FILE* f = std::tmpfile();
+    const std::string path = testing::TempDir() + "quelm_datagen.bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr)
+        return {};
     counts = GenerateData(settings, f);
-    std::vector<unsigned char> bytes(size_t(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
     return bytes;
 }
 
