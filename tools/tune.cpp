@@ -100,6 +100,7 @@ std::vector<Score> HandWeights()
     for (int r = 1; r < 7; r++) {
         at(G_PASSED, r) = {passedMid[r], passedEnd[r]};
         at(G_PASSED_BLOCKED, r) = {-2 * r, -4 * r};
+        at(G_PASSED_FREE, r) = {r * r, 2 * r * r};
         at(G_PASSED_OWN_KING, r) = {0, -r};
         at(G_PASSED_ENEMY_KING, r) = {0, 2 * r};
         at(G_SUPPORTED, r) = {3 * r, 2 * r};
@@ -118,6 +119,9 @@ std::vector<Score> HandWeights()
         at(G_KING_ATTACK, t) = kingAttack[t];
         at(G_SAFE_CHECK, t) = safeCheck[t];
     }
+    const int attackers[8] = {0, 0, 10, 30, 60, 90, 120, 150};
+    for (int n = 0; n < 8; n++)
+        at(G_KING_ATTACKERS, n) = {attackers[n], 0};
     // By the rank of the nearest pawn (0 = none): own pawns close in front are cover, enemy
     // pawns close in front are an attack coming.
     const int shield[8] = {-25, 5, 0, -10, -15, -15, -15, -15};
@@ -127,6 +131,10 @@ std::vector<Score> HandWeights()
         at(G_STORM, r) = {storm[r], 0};
     }
     at(G_BISHOP_PAIR) = {30, 50};
+    at(G_OUTPOST, 0) = {25, 15};
+    at(G_OUTPOST, 1) = {15, 10};
+    at(G_MINOR_BEHIND_PAWN) = {8, 2};
+    at(G_BISHOP_PAWNS) = {-2, -5};
     at(G_ROOK_OPEN_FILE) = {25, 10};
     at(G_ROOK_SEMI_OPEN_FILE) = {12, 5};
     at(G_TEMPO) = {15, 5};

@@ -13,6 +13,8 @@ namespace {
 
 constexpr Bitboard FILE_A = 0x8080808080808080ULL;
 constexpr Bitboard NOT_FILE_A = 0x7f7f7f7f7f7f7f7fULL;
+// a1, c1, ..., b2, ...: the squares whose file and rank sum is even.
+constexpr Bitboard DARK_SQUARES = 0x55aa55aa55aa55aaULL;
 
 inline Bitboard ShiftEast(Bitboard b) { return (b >> 1) & NOT_FILE_A; }
 inline Bitboard ShiftWest(Bitboard b) { return (b & NOT_FILE_A) << 1; }
@@ -46,6 +48,8 @@ struct Context {
     Bitboard pawnAttacks[2];
     Bitboard mobilityArea[2];
     Bitboard kingZone[2];
+    // Squares an enemy pawn may attack some day (the colour's pawns, advancing).
+    Bitboard pawnSpan[2];
     // By piece type index: 0 knight, 1 bishop, 2 rook, 3 queen.
     Bitboard attackedBy[2][4];
     Bitboard attacked[2];
@@ -125,6 +129,16 @@ template <int Us, class Sink> void Pieces(const Position& pos, Context& ctx, Sin
                                   : QueenAttacks(s, ctx.occ);
             sink.template Add<Us>(mobility + CountBits(att & area), 1);
             ctx.attackedBy[Us][t] |= att;
+            if (t < 2) {
+                const Bitboard sq = SquareMask[s];
+                if (sq & ctx.pawnAttacks[Us] & ~ctx.pawnSpan[Them])
+                    sink.template Add<Us>(Offset(G_OUTPOST) + t, 1);
+                if (Forward<Us>(sq) & (ctx.pawns[WHITE] | ctx.pawns[BLACK]))
+                    sink.template Add<Us>(Offset(G_MINOR_BEHIND_PAWN), 1);
+                if (t == 1)
+                    if (int n = CountBits(ctx.pawns[Us] & (sq & DARK_SQUARES ? DARK_SQUARES : ~DARK_SQUARES)))
+                        sink.template Add<Us>(Offset(G_BISHOP_PAWNS), n);
+            }
             if (att & zone) {
                 ctx.kingAttackers[Us]++;
                 ctx.kingAttackSquares[Us][t] += CountBits(att & zone);
@@ -173,6 +187,8 @@ template <int Us, class Sink> void Pawns(const Position& pos, const Context& ctx
             sink.template Add<Us>(Offset(G_PASSED) + rank, 1);
             if (ctx.occ & SquareMask[stop])
                 sink.template Add<Us>(Offset(G_PASSED_BLOCKED) + rank, 1);
+            else if (!(ctx.attacked[Them] & SquareMask[stop]))
+                sink.template Add<Us>(Offset(G_PASSED_FREE) + rank, 1);
             sink.template Add<Us>(Offset(G_PASSED_OWN_KING) + rank, Distance[stop][ownKing]);
             sink.template Add<Us>(Offset(G_PASSED_ENEMY_KING) + rank, Distance[stop][enemyKing]);
         }
@@ -211,6 +227,7 @@ template <int Us, class Sink> void Threats(const Position& pos, const Context& c
     if (int n = CountBits(pieces & ctx.attacked[Us] & ~ctx.attacked[Them]))
         sink.template Add<Us>(Offset(G_HANGING), n);
 
+    sink.template Add<Us>(Offset(G_KING_ATTACKERS) + (ctx.kingAttackers[Us] < 7 ? ctx.kingAttackers[Us] : 7), 1);
     if (ctx.kingAttackers[Us] >= 2)
         for (int t = 0; t < 4; t++)
             if (ctx.kingAttackSquares[Us][t])
@@ -237,6 +254,12 @@ template <class Sink> void Terms(const Position& pos, Sink& sink)
     }
     ctx.pawnAttacks[WHITE] = PawnAttackSet<WHITE>(ctx.pawns[WHITE]);
     ctx.pawnAttacks[BLACK] = PawnAttackSet<BLACK>(ctx.pawns[BLACK]);
+    for (int c = WHITE; c <= BLACK; c++) {
+        Bitboard span = c == WHITE ? ctx.pawns[c] << 8 : ctx.pawns[c] >> 8;
+        for (int i = 0; i < 4; i++)
+            span |= c == WHITE ? span << 8 : span >> 8;
+        ctx.pawnSpan[c] = Sides(span);
+    }
     for (int c = WHITE; c <= BLACK; c++)
         ctx.mobilityArea[c] = ~(ctx.pawns[c] | SquareMask[pos.m_king[c]] | ctx.pawnAttacks[c ^ 1]);
 

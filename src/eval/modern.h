@@ -29,6 +29,7 @@ enum ModernGroup : int {
     G_QUEEN_MOBILITY,
     G_PASSED,  // by relative rank (0 = first)
     G_PASSED_BLOCKED,  // the square in front is occupied
+    G_PASSED_FREE,  // the square in front is empty and no enemy piece attacks it
     G_PASSED_OWN_KING,  // per step from the own king to the square in front, by rank
     G_PASSED_ENEMY_KING,  // the same for the enemy king
     G_ISOLATED,
@@ -41,10 +42,14 @@ enum ModernGroup : int {
     G_THREAT_ROOK_ON_QUEEN,
     G_HANGING,  // enemy pieces attacked and not defended
     G_KING_ATTACK,  // squares of the enemy king's zone attacked, by piece (N, B, R, Q), two attackers or more
+    G_KING_ATTACKERS,  // by the number of pieces attacking the enemy king's zone (7 for 7 or more)
     G_SAFE_CHECK,  // squares a piece (N, B, R, Q) could check from unopposed
     G_SHIELD,  // per file around the king: the rank of the nearest own pawn in front (0 = none)
     G_STORM,  // the same for the nearest enemy pawn
     G_BISHOP_PAIR,
+    G_OUTPOST,  // a knight or bishop defended by a pawn where no enemy pawn can attack it
+    G_MINOR_BEHIND_PAWN,  // a knight or bishop with a pawn right in front
+    G_BISHOP_PAWNS,  // own pawns on the bishop's colour, per bishop
     G_ROOK_OPEN_FILE,
     G_ROOK_SEMI_OPEN_FILE,
     G_TEMPO,
@@ -70,6 +75,7 @@ constexpr ModernGroupInfo MODERN_GROUPS[MODERN_GROUP_COUNT] = {
     {"queen mobility", 28},
     {"passed pawn", 8},
     {"passed pawn blocked", 8},
+    {"passed pawn free", 8},
     {"passed pawn own king distance", 8},
     {"passed pawn enemy king distance", 8},
     {"isolated pawn", 1},
@@ -82,10 +88,14 @@ constexpr ModernGroupInfo MODERN_GROUPS[MODERN_GROUP_COUNT] = {
     {"threat by rook on queen", 1},
     {"hanging piece", 1},
     {"king attack", 4},
+    {"king attackers", 8},
     {"safe check", 4},
     {"king shield", 8},
     {"king storm", 8},
     {"bishop pair", 1},
+    {"outpost", 2},
+    {"minor behind pawn", 1},
+    {"bishop pawns", 1},
     {"rook on open file", 1},
     {"rook on semi-open file", 1},
     {"tempo", 1},

@@ -84,6 +84,9 @@ const Score ModernWeights[MODERN_WEIGHT_COUNT] = {
     // passed pawn blocked
     {0, 0}, {-2, -4}, {-4, -8}, {-6, -12}, {-8, -16}, {-10, -20},
     {-12, -24}, {0, 0},
+    // passed pawn free
+    {0, 0}, {1, 2}, {4, 8}, {9, 18}, {16, 32}, {25, 50},
+    {36, 72}, {0, 0},
     // passed pawn own king distance
     {0, 0}, {0, -1}, {0, -2}, {0, -3}, {0, -4}, {0, -5},
     {0, -6}, {0, 0},
@@ -112,6 +115,9 @@ const Score ModernWeights[MODERN_WEIGHT_COUNT] = {
     {30, 20},
     // king attack
     {8, 0}, {6, 0}, {8, 0}, {12, 0},
+    // king attackers
+    {0, 0}, {0, 0}, {10, 0}, {30, 0}, {60, 0}, {90, 0},
+    {120, 0}, {150, 0},
     // safe check
     {30, 5}, {20, 5}, {30, 5}, {25, 5},
     // king shield
@@ -122,6 +128,12 @@ const Score ModernWeights[MODERN_WEIGHT_COUNT] = {
     {0, 0}, {0, 0},
     // bishop pair
     {30, 50},
+    // outpost
+    {25, 15}, {15, 10},
+    // minor behind pawn
+    {8, 2},
+    // bishop pawns
+    {-2, -5},
     // rook on open file
     {25, 10},
     // rook on semi-open file
