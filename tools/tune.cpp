@@ -6,7 +6,8 @@
 // Each position's features are counted once (TraceModern); the evaluation is linear in its weights,
 // so the tuner minimises the mean squared error between sigmoid(K * eval) and the game's result by
 // gradient descent (Adam) over those counts. K is fitted first, on the starting weights, and then
-// held. The last part of every file (whole games, mostly) is kept out of the fit for validation.
+// held. The last part of every file (whole games, mostly) is kept out of the fit for validation, and
+// the weights written are those with the lowest validation error seen.
 // --initial writes the hand-set weights the tuning starts from the first time.
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@
 #include "tools/trainingdata.h"
 
 namespace {
+
+// The validation error is looked at every this many epochs.
+constexpr int CHECK_EPOCHS = 25;
 
 struct Options {
     int epochs = 1500;
@@ -445,7 +449,10 @@ int main(int argc, char** argv)
         w[size_t(2 * i)] = initial[size_t(i)].mg;
         w[size_t(2 * i + 1)] = initial[size_t(i)].eg;
     }
-    // Adam, full batch.
+    // Adam, full batch. The weights kept are those of the check with the lowest validation error.
+    std::vector<Score> best = initial;
+    double bestValid = validBefore;
+    int bestEpoch = 0;
     const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
     std::vector<double> grad(w.size()), m(w.size(), 0.0), v(w.size(), 0.0);
     for (int epoch = 1; epoch <= o.epochs; epoch++) {
@@ -456,17 +463,25 @@ int main(int argc, char** argv)
             v[i] = beta2 * v[i] + (1 - beta2) * grad[i] * grad[i];
             w[i] -= o.rate * (m[i] / c1) / (std::sqrt(v[i] / c2) + epsilon);
         }
-        if (epoch % 100 == 0 || epoch == o.epochs) {
+        if (epoch % CHECK_EPOCHS == 0 || epoch == o.epochs) {
             const std::vector<Score> r = Rounded(w);
-            std::printf("epoch %d: training %.6f, validation %.6f (%.0f s)\n", epoch, Error(trainSet, r, k, o.threads),
-                Error(validSet, r, k, o.threads), double(PlatformMilliseconds() - start) / 1000.0);
-            std::fflush(stdout);
+            const double validError = validSet.samples.empty() ? 0 : Error(validSet, r, k, o.threads);
+            if (validSet.samples.empty() || validError < bestValid) {
+                best = r;
+                bestValid = validError;
+                bestEpoch = epoch;
+            }
+            if (epoch % (4 * CHECK_EPOCHS) == 0 || epoch == o.epochs) {
+                std::printf("epoch %d: training %.6f, validation %.6f (%.0f s)\n", epoch,
+                    Error(trainSet, r, k, o.threads), validError, double(PlatformMilliseconds() - start) / 1000.0);
+                std::fflush(stdout);
+            }
         }
     }
-    const std::vector<Score> tuned = Rounded(w);
+    const std::vector<Score>& tuned = best;
     const double trainAfter = Error(trainSet, tuned, k, o.threads);
     const double validAfter = Error(validSet, tuned, k, o.threads);
-    std::printf("error after: training %.6f, validation %.6f\n", trainAfter, validAfter);
+    std::printf("error after (epoch %d): training %.6f, validation %.6f\n", bestEpoch, trainAfter, validAfter);
 
     char line[256];
     std::vector<std::string> header = {"Made by:", "  " + o.command};
@@ -476,8 +491,9 @@ int main(int argc, char** argv)
         trainSet.samples.size(), validSet.samples.size(), 100 * o.validation);
     header.push_back(line);
     std::snprintf(line, sizeof line,
-        "K = %.4f. Mean squared error before -> after: training %.6f -> %.6f, validation %.6f -> %.6f.", k, trainBefore,
-        trainAfter, validBefore, validAfter);
+        "K = %.4f. Weights of epoch %d. Mean squared error before -> after: training %.6f -> %.6f, "
+        "validation %.6f -> %.6f.",
+        k, bestEpoch, trainBefore, trainAfter, validBefore, validAfter);
     header.push_back(line);
     return WriteWeights(o.out, tuned, header) ? 0 : 1;
 }
