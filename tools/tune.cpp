@@ -1,6 +1,7 @@
 // quelm_tune: Texel tuning of the modern evaluation's weights on the data generator's files.
 //
-//   quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] [--note TEXT] --out FILE DATA...
+//   quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] [--lambda L] [--note TEXT]
+//              --out FILE DATA...
 //   quelm_tune --initial --out FILE
 //
 // Each position's features are counted once (TraceModern); the evaluation is linear in its weights,
@@ -8,7 +9,9 @@
 // gradient descent (Adam) over those counts. K is fitted first, on the starting weights, and then
 // held. The last part of every file (whole games, mostly) is kept out of the fit for validation, and
 // the weights written are those with the lowest validation error seen.
-// --initial writes the hand-set weights the tuning starts from the first time.
+// With --lambda L the fit aims at L * sigmoid(K * search score) + (1 - L) * result instead; the
+// errors shown are always against the result. --initial writes the hand-set weights the tuning
+// started from.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +37,7 @@ struct Options {
     double rate = 1.0;
     int threads = 4;
     double validation = 0.1;
+    double lambda = 0.0;
     bool initial = false;
     std::string out;
     std::string note;
@@ -48,6 +52,7 @@ struct Sample {
     uint8_t phase;
     uint8_t flags;  // bit 0: White cannot win, bit 1: Black cannot win
     float result;  // 1 White won, 0.5 drawn, 0 Black won
+    int16_t score;  // the search's, White's view
 };
 
 struct Count {
@@ -194,7 +199,9 @@ void TraceRange(const std::vector<TrainingRecord>& records, size_t begin, size_t
         s.first = uint32_t(set.counts.size());
         s.phase = uint8_t(trace.phase);
         s.flags = uint8_t((trace.whiteCannotWin ? 1 : 0) | (trace.blackCannotWin ? 2 : 0));
-        const int result = UnpackTraining(records[i]).result;
+        const TrainingPosition t = UnpackTraining(records[i]);
+        const int result = t.result;
+        s.score = int16_t(t.score);
         s.result = result == RESULT_WHITE_WINS ? 1.0f : result == RESULT_DRAW ? 0.5f : 0.0f;
         for (int k = 0; k < MODERN_WEIGHT_COUNT; k++)
             if (trace.count[k])
@@ -329,7 +336,8 @@ double FitK(const DataSet& set, const std::vector<Score>& w, int threads)
 }
 
 // The gradient of the mean squared error over the weights.
-void Gradient(const DataSet& set, const Weights& w, double k, int threads, std::vector<double>& grad)
+// The target is the result, or with lambda > 0 a blend of it and the search's score.
+void Gradient(const DataSet& set, const Weights& w, double k, double lambda, int threads, std::vector<double>& grad)
 {
     std::vector<std::vector<double>> parts(size_t(threads), std::vector<double>(w.size(), 0.0));
     Parallel(threads, set.samples.size(), [&](int t, size_t begin, size_t end) {
@@ -342,7 +350,8 @@ void Gradient(const DataSet& set, const Weights& w, double k, int threads, std::
             if (((s.flags & 1) && e > 0) || ((s.flags & 2) && e < 0))
                 continue;
             const double sig = Sigmoid(k, e);
-            const double d = 2 * (sig - s.result) * sig * (1 - sig) * k * std::log(10.0) / 400.0;
+            const double target = lambda * Sigmoid(k, s.score) + (1 - lambda) * s.result;
+            const double d = 2 * (sig - target) * sig * (1 - sig) * k * std::log(10.0) / 400.0;
             const double dm = d * s.phase / MODERN_PHASE_MAX;
             const double de = d * (MODERN_PHASE_MAX - s.phase) / MODERN_PHASE_MAX;
             const Count* c = &set.counts[s.first];
@@ -385,6 +394,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.threads = std::max(1, std::atoi(v));
         } else if (a == "--validation" && (v = value())) {
             o.validation = std::atof(v);
+        } else if (a == "--lambda" && (v = value())) {
+            o.lambda = std::atof(v);
         } else if (a == "--out" && (v = value())) {
             o.out = v;
         } else if (a == "--note" && (v = value())) {
@@ -408,7 +419,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
             "usage: quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] "
-            "[--note TEXT] --out FILE DATA...\n       quelm_tune --initial --out FILE\n");
+            "[--lambda L] [--note TEXT] --out FILE DATA...\n       quelm_tune --initial --out FILE\n");
         return 2;
     }
     if (o.initial)
@@ -456,7 +467,7 @@ int main(int argc, char** argv)
     const double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
     std::vector<double> grad(w.size()), m(w.size(), 0.0), v(w.size(), 0.0);
     for (int epoch = 1; epoch <= o.epochs; epoch++) {
-        Gradient(trainSet, w, k, o.threads, grad);
+        Gradient(trainSet, w, k, o.lambda, o.threads, grad);
         const double c1 = 1 - std::pow(beta1, epoch), c2 = 1 - std::pow(beta2, epoch);
         for (size_t i = 0; i < w.size(); i++) {
             m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
