@@ -106,7 +106,7 @@ void BM_Evaluate(benchmark::State& state)
 }
 BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
 
-// The modern configuration's evaluation over the same positions: no lazy exit and no pawn hash.
+// The modern configuration's evaluation over the same positions: no lazy exit, no pawn table.
 void BM_EvaluateModern(benchmark::State& state)
 {
     const std::vector<Board>& set = Set();
@@ -122,6 +122,28 @@ void BM_EvaluateModern(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
 }
 BENCHMARK(BM_EvaluateModern)->Unit(benchmark::kMicrosecond);
+
+// The same with its pawn table, warmed by one pass.
+void BM_EvaluateModernPawnTable(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    static Position pos;
+    static ModernPawnTable pawns;
+    int64_t sum = 0;
+    for (const Board& b : set) {
+        Load(pos, b);
+        sum += EvaluateModern(pos, pawns);
+    }
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            sum += EvaluateModern(pos, pawns);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+}
+BENCHMARK(BM_EvaluateModernPawnTable)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyOnly(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "chess/bitboards.h"
 
@@ -152,16 +153,15 @@ template <int Us, class Sink> void Pieces(const Position& pos, Context& ctx, Sin
     }
 }
 
-// Doubled, isolated, backward, supported and phalanx pawns; passed pawns by rank with what stands
-// in front of them and how far the kings are.
-template <int Us, class Sink> void Pawns(const Position& pos, const Context& ctx, Sink& sink)
+// Doubled, isolated, backward, supported and phalanx pawns, and passed pawns by rank: the terms of
+// the pawns alone, which the pawn table keeps. Returns the colour's passed pawns.
+template <int Us, class Sink> Bitboard PawnStructure(const Context& ctx, Sink& sink)
 {
     constexpr int Them = Us ^ 1;
     const Bitboard own = ctx.pawns[Us];
     const Bitboard enemy = ctx.pawns[Them];
     const Bitboard* const front = Us == WHITE ? FrontWhite : FrontBlack;
-    const int ownKing = pos.m_king[Us];
-    const int enemyKing = pos.m_king[Them];
+    Bitboard passed = 0;
     for (Bitboard b = own; b;) {
         const int s = PopLSB(b);
         const Bitboard sq = SquareMask[s];
@@ -183,15 +183,29 @@ template <int Us, class Sink> void Pawns(const Position& pos, const Context& ctx
         if (Sides(sq) & own)
             sink.template Add<Us>(Offset(G_PHALANX) + rank, 1);
         if (!((front[s] | Sides(front[s])) & enemy)) {
-            const int stop = Us == WHITE ? s - 8 : s + 8;
             sink.template Add<Us>(Offset(G_PASSED) + rank, 1);
-            if (ctx.occ & SquareMask[stop])
-                sink.template Add<Us>(Offset(G_PASSED_BLOCKED) + rank, 1);
-            else if (!(ctx.attacked[Them] & SquareMask[stop]))
-                sink.template Add<Us>(Offset(G_PASSED_FREE) + rank, 1);
-            sink.template Add<Us>(Offset(G_PASSED_OWN_KING) + rank, Distance[stop][ownKing]);
-            sink.template Add<Us>(Offset(G_PASSED_ENEMY_KING) + rank, Distance[stop][enemyKing]);
+            passed |= sq;
         }
+    }
+    return passed;
+}
+
+// What stands in front of each passed pawn, and how far the kings are from it.
+template <int Us, class Sink> void PassedPawns(const Position& pos, const Context& ctx, Bitboard passed, Sink& sink)
+{
+    constexpr int Them = Us ^ 1;
+    const int ownKing = pos.m_king[Us];
+    const int enemyKing = pos.m_king[Them];
+    for (Bitboard b = passed; b;) {
+        const int s = PopLSB(b);
+        const int rank = RelativeRank(s, Us);
+        const int stop = Us == WHITE ? s - 8 : s + 8;
+        if (ctx.occ & SquareMask[stop])
+            sink.template Add<Us>(Offset(G_PASSED_BLOCKED) + rank, 1);
+        else if (!(ctx.attacked[Them] & SquareMask[stop]))
+            sink.template Add<Us>(Offset(G_PASSED_FREE) + rank, 1);
+        sink.template Add<Us>(Offset(G_PASSED_OWN_KING) + rank, Distance[stop][ownKing]);
+        sink.template Add<Us>(Offset(G_PASSED_ENEMY_KING) + rank, Distance[stop][enemyKing]);
     }
 }
 
@@ -243,7 +257,29 @@ template <int Us, class Sink> void Threats(const Position& pos, const Context& c
             sink.template Add<Us>(Offset(G_SAFE_CHECK) + t, n);
 }
 
-template <class Sink> void Terms(const Position& pos, Sink& sink)
+// The pawns' own terms from the table when it is given and holds them, otherwise counted (and
+// stored); returns both colours' passed pawns.
+template <class Sink> Bitboard PawnTerms(const Position& pos, const Context& ctx, Sink& sink, ModernPawnTable* table)
+{
+    if constexpr (std::is_same_v<Sink, ScoreSink>) {
+        if (table != nullptr) {
+            ModernPawnEntry& e = table->entries[pos.m_pawnHash % ModernPawnTable::SIZE];
+            if (e.key != pos.m_pawnHash) {
+                ScoreSink pawns;
+                e.passed = PawnStructure<WHITE>(ctx, pawns) | PawnStructure<BLACK>(ctx, pawns);
+                e.key = pos.m_pawnHash;
+                e.mg = pawns.mg;
+                e.eg = pawns.eg;
+            }
+            sink.mg += e.mg;
+            sink.eg += e.eg;
+            return e.passed;
+        }
+    }
+    return PawnStructure<WHITE>(ctx, sink) | PawnStructure<BLACK>(ctx, sink);
+}
+
+template <class Sink> void Terms(const Position& pos, Sink& sink, ModernPawnTable* table)
 {
     Context ctx;
     std::memset(&ctx, 0, sizeof ctx);
@@ -271,8 +307,9 @@ template <class Sink> void Terms(const Position& pos, Sink& sink)
         ctx.attacked[c] = ctx.pawnAttacks[c] | KingAttacks[pos.m_king[c]] | ctx.attackedBy[c][0] |
             ctx.attackedBy[c][1] | ctx.attackedBy[c][2] | ctx.attackedBy[c][3];
     }
-    Pawns<WHITE>(pos, ctx, sink);
-    Pawns<BLACK>(pos, ctx, sink);
+    const Bitboard passed = PawnTerms(pos, ctx, sink, table);
+    PassedPawns<WHITE>(pos, ctx, passed & ctx.pawns[WHITE], sink);
+    PassedPawns<BLACK>(pos, ctx, passed & ctx.pawns[BLACK], sink);
     King<WHITE>(pos, ctx, sink);
     King<BLACK>(pos, ctx, sink);
     Threats<WHITE>(pos, ctx, sink);
@@ -294,17 +331,30 @@ inline int Blend(int32_t mg, int32_t eg, int phase, bool whiteCannotWin, bool bl
     return score;
 }
 
-}  // namespace
-
-int EvaluateModern(const Position& pos)
+int Evaluate(const Position& pos, ModernPawnTable* table)
 {
     if (IsDrawnMaterial(pos))
         return 0;
     ScoreSink sink;
-    Terms(pos, sink);
+    Terms(pos, sink, table);
     const int score = Blend(sink.mg, sink.eg, Phase(pos), CannotWin(pos, WHITE), CannotWin(pos, BLACK));
     return pos.m_side == BLACK ? -score : score;
 }
+
+}  // namespace
+
+ModernPawnTable::ModernPawnTable() { Clear(); }
+
+void ModernPawnTable::Clear()
+{
+    std::memset(static_cast<void*>(entries), 0, sizeof entries);
+    // The key 0 (no pawns) belongs to slot 0, whose empty key must differ from it.
+    entries[0].key = 1;
+}
+
+int EvaluateModern(const Position& pos) { return Evaluate(pos, nullptr); }
+
+int EvaluateModern(const Position& pos, ModernPawnTable& table) { return Evaluate(pos, &table); }
 
 void TraceModern(const Position& pos, ModernTrace& trace)
 {
@@ -316,7 +366,7 @@ void TraceModern(const Position& pos, ModernTrace& trace)
     if (trace.drawn)
         return;
     TraceSink sink {trace.count};
-    Terms(pos, sink);
+    Terms(pos, sink, nullptr);
 }
 
 int EvaluateTrace(const ModernTrace& trace, const Score* weights)

@@ -117,8 +117,29 @@ constexpr int MODERN_PHASE_MAX = 24;
 // The weights the engine plays with (modern_weights.cpp).
 extern const Score ModernWeights[MODERN_WEIGHT_COUNT];
 
-// Static value in centipawns from the side to move's point of view.
+// The pawns' own terms (structure and passed pawns by rank) by pawn key, and the passed pawns.
+struct ModernPawnEntry {
+    uint32_t key;
+    int32_t mg;
+    int32_t eg;
+    Bitboard passed;
+};
+
+// A search thread's own table of pawn entries; about 384 kB, so the owner puts it on the heap. Two
+// pawn structures with the same 32-bit key share an entry.
+struct ModernPawnTable {
+    static constexpr uint32_t SIZE = 1 << 14;
+    ModernPawnEntry entries[SIZE];
+
+    ModernPawnTable();
+    // Empties every slot, as a fresh table is.
+    void Clear();
+};
+
+// Static value in centipawns from the side to move's point of view. Both give the same value; the
+// second keeps the pawns' own terms in the table.
 int EvaluateModern(const Position& pos);
+int EvaluateModern(const Position& pos, ModernPawnTable& table);
 
 // The evaluation as its linear form: each feature's count (White's minus Black's) and the phase.
 // A drawn position (bare kings, a lone minor against a bare king) is 0 whatever the weights; a side

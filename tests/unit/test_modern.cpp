@@ -33,11 +33,13 @@ const char* const modernFens[] = {
 };
 
 // The evaluation of every position in the table and of positions from random games equals that
-// of its colour-mirrored copy, and its linear form (the tuner's) gives the same value.
+// of its colour-mirrored copy; its linear form (the tuner's) and the evaluation through a pawn
+// table (whose entries games reuse) give the same value.
 TEST(EvaluateModern, MirroredPositionsAndLinearFormAgree)
 {
     static Position mirror;
     static ModernTrace trace;
+    static ModernPawnTable pawns;
     auto check = [&](const Position& pos) {
         mirror.CopyBoardFrom(pos);
         Mirror(mirror);
@@ -47,6 +49,7 @@ TEST(EvaluateModern, MirroredPositionsAndLinearFormAgree)
         char fen[128];
         EXPECT_EQ(e, EvaluateModern(mirror)) << pos.FEN(fen);
         EXPECT_EQ(e, pos.m_side == WHITE ? linear : -linear) << pos.FEN(fen);
+        EXPECT_EQ(e, EvaluateModern(pos, pawns)) << pos.FEN(fen);
         return e == EvaluateModern(mirror);
     };
     for (const char* fen : modernFens)
