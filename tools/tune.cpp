@@ -1,7 +1,7 @@
 // quelm_tune: Texel tuning of the modern evaluation's weights on the data generator's files.
 //
-//   quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] [--lambda L] [--note TEXT]
-//              --out FILE DATA...
+//   quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] [--lambda L] [--l2 R]
+//              [--note TEXT] --out FILE DATA...
 //   quelm_tune --initial --out FILE
 //
 // Each position's features are counted once (TraceModern); the evaluation is linear in its weights,
@@ -10,8 +10,9 @@
 // held. The last part of every file (whole games, mostly) is kept out of the fit for validation, and
 // the weights written are those with the lowest validation error seen.
 // With --lambda L the fit aims at L * sigmoid(K * search score) + (1 - L) * result instead; the
-// errors shown are always against the result. --initial writes the hand-set weights the tuning
-// started from.
+// errors shown are always against the result. --l2 R adds R times the squared distance of each
+// weight from its starting value to the error (rare features then stay near it). --initial writes the hand-set weights
+// the tuning started from.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@ struct Options {
     int threads = 4;
     double validation = 0.1;
     double lambda = 0.0;
+    double l2 = 0.0;
     bool initial = false;
     std::string out;
     std::string note;
@@ -396,6 +398,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.validation = std::atof(v);
         } else if (a == "--lambda" && (v = value())) {
             o.lambda = std::atof(v);
+        } else if (a == "--l2" && (v = value())) {
+            o.l2 = std::atof(v);
         } else if (a == "--out" && (v = value())) {
             o.out = v;
         } else if (a == "--note" && (v = value())) {
@@ -419,7 +423,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
             "usage: quelm_tune [--epochs N] [--rate R] [--threads N] [--validation F] "
-            "[--lambda L] [--note TEXT] --out FILE DATA...\n       quelm_tune --initial --out FILE\n");
+            "[--lambda L] [--l2 R] [--note TEXT] --out FILE DATA...\n       quelm_tune --initial --out FILE\n");
         return 2;
     }
     if (o.initial)
@@ -460,6 +464,7 @@ int main(int argc, char** argv)
         w[size_t(2 * i)] = initial[size_t(i)].mg;
         w[size_t(2 * i + 1)] = initial[size_t(i)].eg;
     }
+    const Weights start0 = w;
     // Adam, full batch. The weights kept are those of the check with the lowest validation error.
     std::vector<Score> best = initial;
     double bestValid = validBefore;
@@ -468,6 +473,8 @@ int main(int argc, char** argv)
     std::vector<double> grad(w.size()), m(w.size(), 0.0), v(w.size(), 0.0);
     for (int epoch = 1; epoch <= o.epochs; epoch++) {
         Gradient(trainSet, w, k, o.lambda, o.threads, grad);
+        for (size_t i = 0; i < w.size(); i++)
+            grad[i] += 2 * o.l2 * (w[i] - start0[i]);
         const double c1 = 1 - std::pow(beta1, epoch), c2 = 1 - std::pow(beta2, epoch);
         for (size_t i = 0; i < w.size(); i++) {
             m[i] = beta1 * m[i] + (1 - beta1) * grad[i];
