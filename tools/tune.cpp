@@ -11,8 +11,8 @@
 // the weights written are those with the lowest validation error seen.
 // With --lambda L the fit aims at L * sigmoid(K * search score) + (1 - L) * result instead; the
 // errors shown are always against the result. --l2 R adds R times the squared distance of each
-// weight from its starting value to the error (rare features then stay near it). --initial writes the hand-set weights
-// the tuning started from.
+// weight from its starting value to the error (rare features then stay near it). --initial writes
+// the hand-set weights the tuning started from.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
