@@ -154,6 +154,9 @@ std::vector<Score> HandWeights()
 
 // ---- The weights file ----
 
+// Room for a header line after its "// ".
+constexpr size_t HEADER_WIDTH = 100;
+
 bool WriteWeights(const std::string& path, const std::vector<Score>& w, const std::vector<std::string>& header)
 {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -162,8 +165,22 @@ bool WriteWeights(const std::string& path, const std::vector<Score>& w, const st
         return false;
     }
     std::fprintf(f, "// The modern evaluation's weights, written by quelm_tune: do not edit by hand.\n");
-    for (const std::string& line : header)
-        std::fprintf(f, "//%s%s\n", line.empty() ? "" : " ", line.c_str());
+    // Lines wrapped at blanks, as the formatter would wrap them.
+    for (const std::string& line : header) {
+        std::string rest = line;
+        std::string indent;
+        while (rest.size() + indent.size() > HEADER_WIDTH) {
+            size_t cut = rest.rfind(' ', HEADER_WIDTH - indent.size());
+            if (cut == std::string::npos || cut == 0)
+                cut = rest.find(' ');
+            if (cut == std::string::npos)
+                break;
+            std::fprintf(f, "// %s%s\n", indent.c_str(), rest.substr(0, cut).c_str());
+            rest = rest.substr(cut + 1);
+            indent = "    ";
+        }
+        std::fprintf(f, "// %s%s\n", indent.c_str(), rest.c_str());
+    }
     std::fprintf(f, "#include \"eval/modern.h\"\n\n// clang-format off\n");
     std::fprintf(f, "const Score ModernWeights[MODERN_WEIGHT_COUNT] = {\n");
     int i = 0;
