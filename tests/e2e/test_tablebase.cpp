@@ -315,39 +315,33 @@ TEST(Tablebase, DamagedTablesAreNamedAndLeftOut)
     fs::remove(damaged + "/KNNvK.rtbz");
     ASSERT_EQ(mkfifo((damaged + "/KNNvK.rtbz").c_str(), 0600), 0);
 
-    const std::string named = "info string Syzygy table damaged, not used: " + damaged +
-        "/KBvKN.rtbz"
-        " (not a table of its kind: wrong magic bytes)\n"
-        "info string Syzygy table not a file, not used: " +
-        damaged +
-        "/KNNvK.rtbz (a named pipe)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged +
-        "/KPvKP.rtbw (its header cannot be read)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged +
-        "/KQvK.rtbw (its pieces are not those of its name)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged +
-        "/KQvKQ.rtbw (its length is not the one its header gives)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged +
-        "/KRvK.rtbw (its pieces are not those of its name)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged +
-        "/KRvKN.rtbw (its checksum does not match)\n"
-        "info string Syzygy table damaged, not used: " +
-        damaged + "/KRvKR.rtbw (its length is not the one its header gives)\n";
+    // A Windows program joins a folder and a name with a backslash, and sees the pipe as a file it
+    // cannot read.
+    const std::string in = damaged + (WindowsProgram() ? "\\" : "/");
+    const std::string pipe = WindowsProgram()
+        ? "info string Syzygy table damaged, not used: " + in + "KNNvK.rtbz (cannot be read)\n"
+        : "info string Syzygy table not a file, not used: " + in + "KNNvK.rtbz (a named pipe)\n";
+    const std::string named = "info string Syzygy table damaged, not used: " + in +
+        "KBvKN.rtbz (not a table of its kind: wrong magic bytes)\n" + pipe +
+        "info string Syzygy table damaged, not used: " + in + "KPvKP.rtbw (its header cannot be read)\n" +
+        "info string Syzygy table damaged, not used: " + in + "KQvK.rtbw (its pieces are not those of its name)\n" +
+        "info string Syzygy table damaged, not used: " + in +
+        "KQvKQ.rtbw (its length is not the one its header gives)\n" +
+        "info string Syzygy table damaged, not used: " + in + "KRvK.rtbw (its pieces are not those of its name)\n" +
+        "info string Syzygy table damaged, not used: " + in + "KRvKN.rtbw (its checksum does not match)\n" +
+        "info string Syzygy table damaged, not used: " + in +
+        "KRvKR.rtbw (its length is not the one its header gives)\n";
+    const std::string sep = WindowsProgram() ? ";" : ":";
     const struct {
         std::string path;
         std::string answer;
     } cases[] = {
         {damaged, named + "info string Syzygy tablebases: 29 tables, up to 4 pieces\n"},
-        {damaged + ":" + damaged + "::", named + "info string Syzygy tablebases: 29 tables, up to 4 pieces\n"},
-        {damaged + ":" + good, named + "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
-        {good + ":" + good, "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
-        {good + ":", "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
-        {"::" + good + "::" + good + "/.", "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {damaged + sep + damaged + sep + sep, named + "info string Syzygy tablebases: 29 tables, up to 4 pieces\n"},
+        {damaged + sep + good, named + "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {good + sep + good, "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {good + sep, "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
+        {sep + sep + good + sep + sep + good + "/.", "info string Syzygy tablebases: 35 tables, up to 4 pieces\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
