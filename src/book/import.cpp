@@ -272,19 +272,6 @@ void PgnReader::MoveToken(const char* text, size_t length)
 
 }  // namespace
 
-void BookAddLine(const std::string& line)
-{
-    Position& pos = book.scratch;
-    const Words tokens(line.c_str());
-    for (int i = 0; i < tokens.Count(); i++) {
-        if (Move m = TextToMove(tokens[i], pos)) {
-            // A line may be longer than the undo stack; the oldest entries are never needed here.
-            MakeGameMove(pos, m);
-            BookAdd(pos.BookKey(), 1);
-        }
-    }
-}
-
 int ImportPgn(std::istream& in, int32_t maxPly, int colours)
 {
     PgnReader reader(maxPly, colours);

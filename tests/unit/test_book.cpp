@@ -26,6 +26,7 @@
 #include "capture.h"
 #include "chess_fixture.h"
 #include "frontend/game.h"
+#include "frontend/handlers.h"
 #include "frontend/thinking.h"
 #include "io/output.h"
 #include "scratch.h"
@@ -810,7 +811,8 @@ TEST(BookCommand, Dispatch)
         SCOPED_TRACE(c.line);
         NewBook();
         BookAdd(1, 1);
-        EXPECT_EQ(CaptureStdout([&] { BookCommand(c.line.c_str()); }), c.out);
+        std::string line = c.line;
+        EXPECT_EQ(CaptureStdout([&] { console::BookCommand(line.data()); }), c.out);
         EXPECT_EQ(book.entries.size(), c.entries);
     }
     EXPECT_EQ(fs::file_size(saved), 24u);
