@@ -1,13 +1,6 @@
 #pragma once
-#include <cstdint>
-
-#include "search/search.h"
-
 // The handlers of the command table, by the protocol a command comes from; each gets the whole line.
 // The table, the lookup, what lines do during a search and "help" are in commands.cpp.
-
-// A depth limit as the search can take it: 1 to the deepest iteration.
-inline int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
 
 namespace uci {
 void Go(char* line);

@@ -57,6 +57,62 @@ void PlayMoveList(Words& words, int first)
     }
 }
 
+// The words of a "go" line for the side to move. A limit word takes the next word as its value
+// (a value below its least is clamped to it later); nothing after "infinite" counts, and the other
+// side's words are passed over, their values read as words of their own (as is "movestogo"'s).
+GoRequest ReadGo(const Words& words)
+{
+    GoRequest go;
+    const bool white = engine.game.Side() == WHITE;
+    const char* clockWord = white ? "wtime" : "btime";
+    const char* incWord = white ? "winc" : "binc";
+    for (int i = 1; i < words.Count(); i++) {
+        const char* w = words[i];
+        const char* value = words[i + 1];
+        if (strcmp(w, "infinite") == 0) {
+            go.infinite = true;
+            break;
+        }
+        if (strcmp(w, "ponder") == 0) {
+            go.ponder = true;
+            continue;
+        }
+        if (strcmp(w, "searchmoves") == 0) {
+            i = ReadSearchMoves(words, i + 1, go.searchMoves) - 1;
+            continue;
+        }
+        if (value == nullptr)
+            continue;
+        if (strcmp(w, clockWord) == 0) {
+            go.time = WordToInt64(value);
+            go.hasTime = true;
+            go.incrementBeforeTime = go.increment;
+            go.hasIncrementBeforeTime = go.hasIncrement;
+            i++;
+        } else if (strcmp(w, incWord) == 0) {
+            go.increment = WordToInt64(value);
+            go.hasIncrement = true;
+            i++;
+        } else if (strcmp(w, "movestogo") == 0) {
+            go.movesToGo = WordToInt64(value);
+            go.hasMovesToGo = true;
+        } else if (strcmp(w, "movetime") == 0) {
+            go.moveTime = WordToInt64(value);
+            go.hasMoveTime = true;
+            i++;
+        } else if (strcmp(w, "depth") == 0) {
+            go.depth = WordToInt64(value);
+            go.hasDepth = true;
+            i++;
+        } else if (strcmp(w, "nodes") == 0) {
+            go.nodes = WordToInt64(value);
+            go.hasNodes = true;
+            i++;
+        }
+    }
+    return go;
+}
+
 }  // namespace
 
 namespace uci {
@@ -65,98 +121,13 @@ namespace uci {
 // nodes; xboard's "go" has no words and keeps the limits set by its time commands.
 void Go(char* line)
 {
-    Words words(line);
-    const bool white = engine.game.Side() == WHITE;
-    const char* clockWord = white ? "wtime" : "btime";
-    const char* incWord = white ? "winc" : "binc";
-    // The words that count, as the reading below takes them: each with its value, none after
-    // "infinite".
-    bool hasClock = false, hasInc = false;
-    for (int i = 1; i < words.Count() && strcmp(words[i], "infinite") != 0; i++) {
-        if (words[i + 1] == nullptr)
-            break;
-        const bool clock = strcmp(words[i], clockWord) == 0, inc = strcmp(words[i], incWord) == 0;
-        hasClock |= clock;
-        hasInc |= inc;
-        if (clock || inc || strcmp(words[i], "movetime") == 0 || strcmp(words[i], "depth") == 0 ||
-            strcmp(words[i], "nodes") == 0)
-            i++;
-    }
-    // No increment carried over from an earlier game.
-    SearchLimits& clock = engine.clock;
-    if (hasClock && !hasInc)
-        clock.time.increment = 0;
-
-    // A limit word with its value sets that limit for this search, a value below its least clamped to it.
-    MoveList searchMoves;
-    int64_t moveTime = 0, depth = 0, nodeCount = 0, clockLeft = 0;
-    bool infinite = false, hasMoveTime = false, hasDepth = false, hasNodes = false, ponderWord = false;
-    for (int i = 1; i < words.Count(); i++) {
-        const char* w = words[i];
-        const char* value = words[i + 1];
-        if (strcmp(w, "infinite") == 0) {
-            infinite = true;
-            break;
-        }
-        if (strcmp(w, "ponder") == 0) {
-            ponderWord = true;
-            continue;
-        }
-        if (strcmp(w, "searchmoves") == 0) {
-            i = ReadSearchMoves(words, i + 1, searchMoves) - 1;
-            continue;
-        }
-        if (value == nullptr)
-            continue;
-        if (strcmp(w, clockWord) == 0) {
-            clockLeft = WordToInt64(value);
-            clock.SetTimeBudget(clockLeft);
-            i++;
-        } else if (strcmp(w, incWord) == 0) {
-            clock.SetIncrement(WordToInt64(value));
-            i++;
-        } else if (strcmp(w, "movetime") == 0) {
-            moveTime = WordToInt64(value);
-            hasMoveTime = true;
-            i++;
-        } else if (strcmp(w, "depth") == 0) {
-            depth = WordToInt64(value);
-            hasDepth = true;
-            i++;
-        } else if (strcmp(w, "nodes") == 0) {
-            nodeCount = WordToInt64(value);
-            hasNodes = true;
-            i++;
-        }
-    }
-    // An empty clock has only the increment to spend: the one this line gives, also when it comes
-    // after the clock word.
-    if (hasClock && clockLeft <= 0)
-        clock.SetIncrementBudget();
-    // Limits for this search only: the settings of the time commands stay for the next one.
-    SearchLimits limits = clock;
-    if (infinite)
-        limits.SetInfinite();
-    else if (hasMoveTime)
-        limits.SetFixedTime(moveTime < 0 ? 0 : moveTime);
-    else if ((hasDepth || hasNodes) && !hasClock)
-        limits.SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
-    if (hasDepth)
-        limits.maxDepth = ClampDepth(depth);
-    if (hasNodes)
-        limits.nodeLimit = nodeCount < 1 ? 1 : nodeCount;
-    if (searchMoves.count > 0)
-        limits.searchMoves = &searchMoves;
-    limits.infinite = infinite;
+    const GoRequest go = ReadGo(Words(line));
+    const GoPlan plan = PlanGo(engine.clock, go);
     engine.forceMode = false;
-    // Pondering searches without a limit until "ponderhit" puts these limits in force, or "stop".
-    if (ponderWord && !infinite) {
-        engine.pondering = PonderState {true, 0, false, limits};
-        limits.SetInfinite();
-        limits.infinite = true;
-    }
-    if (!RefuseUnplayable(limits))
-        Think(Worker(), engine.game, limits);
+    if (plan.ponder)
+        engine.pondering = PonderState {true, 0, false, plan.hitLimits};
+    if (!RefuseUnplayable(plan.limits))
+        Think(Worker(), engine.game, plan.limits);
     engine.pondering.active = false;
 }
 
