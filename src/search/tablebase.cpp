@@ -108,7 +108,7 @@ void RemoveAbandonedFolders(const std::filesystem::path& parent)
             continue;
         bool linksOnly = true;
         for (const fs::directory_entry& link : fs::directory_iterator(entry.path(), error))
-            linksOnly = linksOnly && link.is_symlink(error);
+            linksOnly = linksOnly && (link.is_symlink(error) || fs::hard_link_count(link.path(), error) > 1);
         if (linksOnly && !error)
             fs::remove_all(entry.path(), error);
     }

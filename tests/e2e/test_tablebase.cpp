@@ -386,6 +386,9 @@ TEST(Tablebase, PrivateFolderIsRemoved)
 {
     if (!HAS_TABLES)
         GTEST_SKIP() << "this build has no tablebases";
+    // Under wine a Unix link and a process number are not what a Windows program sees.
+    if (WindowsProgram())
+        GTEST_SKIP() << "a folder left by a Windows program is told by its links as Windows makes them";
     TempDir dir;
     const std::string tmp = dir.File("tmp");
     fs::create_directories(tmp + "/quelm-syzygy-2147483000-abandoned");
