@@ -22,7 +22,7 @@ namespace {
 uint64_t InitialKey()
 {
     book.scratch.SetInitial();
-    return book.scratch.BookKey();
+    return book.scratch.Key();
 }
 
 // Blanks and line ends at the end of a typed file name are not part of it.
@@ -206,7 +206,7 @@ void BookAddLine(const std::string& line)
         if (Move m = TextToMove(tokens[i], pos)) {
             // A line may be longer than the undo stack; the oldest entries are never needed here.
             MakeGameMove(pos, m);
-            BookAdd(pos.BookKey(), 1);
+            BookAdd(pos.Key(), 1);
         }
     }
 }

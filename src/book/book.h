@@ -6,7 +6,7 @@
 
 #include "chess/position.h"
 
-// The opening book: positions by book key, each with the number of times it was reached.
+// The opening book: positions by key (Position::Key), each with the number of times it was reached.
 struct Book {
     std::map<uint64_t, int32_t> entries;
     // Working position for replaying lines and probing; its contents between calls mean nothing.

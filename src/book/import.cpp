@@ -267,7 +267,7 @@ void PgnReader::MoveToken(const char* text, size_t length)
     pos.MakeMove(m);
     moves++;
     const bool counted = colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
-    BookAdd(pos.BookKey(), counted ? 1 : 0);
+    BookAdd(pos.Key(), counted ? 1 : 0);
 }
 
 }  // namespace
@@ -312,7 +312,7 @@ bool BookImportPgn(const char* arguments)
     }
     const int games = ImportPgn(in, maxPly, colours);
     book.scratch.SetInitial();
-    book.entries.try_emplace(book.scratch.BookKey(), 1);
+    book.entries.try_emplace(book.scratch.Key(), 1);
     WriteToScreen("Games: %d, nodes: %d\n", games);
     return true;
 }

@@ -76,7 +76,7 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
     GenAllMoves(game, legal);
     if (legal.count == 0)
         OutF("%s\n", NoMoveClaim(game));
-    else if (IsMaterialDraw(game) && !drawnBefore)
+    else if (IsInsufficientMaterial(game) && !drawnBefore)
         Out("1/2-1/2 {Draw: material}\n");
 }
 
@@ -209,14 +209,14 @@ bool Ponder(SearchWorker& worker, Position& game, Move guess, Move& played)
     bool found = false;
     for (int i = 0; i < legal.count; i++)
         found |= legal.Move(i) == guess;
-    if (!found || IsMaterialDraw(game))
+    if (!found || IsInsufficientMaterial(game))
         return false;
     Position after;
     CopyPosition(after, game);
     after.MakeMove(guess);
     MoveList replies;
     GenAllMoves(after, replies);
-    if (replies.count == 0 || IsMaterialDraw(after))
+    if (replies.count == 0 || IsInsufficientMaterial(after))
         return false;
 
     SearchLimits limits = engine.clock;
@@ -251,7 +251,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         AnswerNullMove(worker, limits);
         return;
     }
-    const bool drawn = IsMaterialDraw(game);
+    const bool drawn = IsInsufficientMaterial(game);
     if (drawn)
         Out(engine.uciOutput ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 

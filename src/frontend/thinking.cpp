@@ -12,9 +12,9 @@ namespace {
 // A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
 bool XboardMateScore(int score, int& column)
 {
-    if (engine.protocolVersion < 2 || (score <= MATE_SCORE_LIMIT && score >= -MATE_SCORE_LIMIT))
+    if (engine.protocolVersion < 2 || !IsMateScore(score))
         return false;
-    column = score > 0 ? 100000 + (MATE - score) / 2 + 1 : -100000 - (score + MATE) / 2;
+    column = score > 0 ? 100000 + MovesToMate(score) : -100000 - MovesToMate(score);
     return true;
 }
 
@@ -57,9 +57,9 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
 void PrintUciScore(int s)
 {
     if (s > MATE_SCORE_LIMIT)
-        OutF(" mate %d", (MATE - s) / 2 + 1);
+        OutF(" mate %d", MovesToMate(s));
     else if (s < -MATE_SCORE_LIMIT)
-        OutF(" mate -%d", (s + MATE) / 2);
+        OutF(" mate -%d", MovesToMate(s));
     else
         OutF(" cp %d", s);
 }

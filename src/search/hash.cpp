@@ -133,7 +133,7 @@ inline bool ReadEntry(const HashEntry& e, uint64_t key, uint64_t& w0, uint64_t& 
 
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     uint64_t w0, w1, w2;
     if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
         return {0, 0, false, 0};
@@ -142,7 +142,7 @@ ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 
 ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     ProbeResult r = {0, 0, false, 0};
     uint64_t w0, w1, w2;
     if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
@@ -178,7 +178,7 @@ ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, i
 void StoreHash(
     TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     HashEntry& e = Slot(table, key);
     const uint8_t age = CurrentAge(table);
     const uint64_t old = LoadWord(e.words[0]);

@@ -1,4 +1,5 @@
 #pragma once
+#include "chess/score.h"
 #include "chess/types.h"
 #include "eval/pawns.h"
 #include "platform/platform.h"
@@ -54,9 +55,6 @@ constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.
 int64_t MainEntriesFor(int32_t megabytes);
 int64_t PawnEntriesFor(int32_t megabytes);
-
-// Scores beyond this are mate scores (distance counted in plies).
-constexpr int MATE_SCORE_LIMIT = 32717;
 
 constexpr uint8_t BOUND_UPPER = 16;
 constexpr uint8_t BOUND_LOWER = 32;

@@ -118,7 +118,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
         }
     }
     if (legalCount == 0)
-        alpha = inCheck ? -MATE : 0;
+        alpha = inCheck ? MatedIn(0) : 0;
     StoreHash(transTable, pos, bestMove, depth, alpha, bound, probe.flags, 0);
     return alpha;
 }

@@ -118,7 +118,7 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
                 result = !pos->InCheck() ? RESULT_DRAW : pos->m_side == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
                 break;
             }
-            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsMaterialDraw(*pos) ||
+            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsInsufficientMaterial(*pos) ||
                 pos->m_ply >= MAX_GAME_PLIES) {
                 result = RESULT_DRAW;
                 break;

@@ -71,7 +71,7 @@ uint64_t KeyAfter(const std::vector<std::string>& moves, const char* fen = START
 {
     Position& pos = FreshPosition(fen);
     EXPECT_TRUE(PlayMoves(pos, moves));
-    return pos.BookKey();
+    return pos.Key();
 }
 
 // Lines of moves, each played from a position (the start position when fen is empty).
@@ -92,7 +92,7 @@ Entries Expected(const std::vector<Line>& lines, int32_t maxPly)
             Move m = TextToMove(text.c_str(), pos);
             EXPECT_NE(m, 0u) << text;
             pos.MakeMove(m);
-            entries[pos.BookKey()]++;
+            entries[pos.Key()]++;
         }
     }
     return entries;
@@ -731,7 +731,7 @@ Entries PlainImport(const std::string& path, int32_t maxPly, int colours)
                 continue;
             if (Move m = TextToMove(text.c_str(), pos)) {
                 pos.MakeMove(m);
-                entries[pos.BookKey()] += colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
+                entries[pos.Key()] += colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
             }
         }
     }

@@ -68,7 +68,7 @@ TEST_F(SearchTest, TableKeepsMateDistancesRelativeToTheStoringNode)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    const HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     StoreHash(table, pos, 0, 5, 32757, BOUND_EXACT, 0, 4);
     EXPECT_EQ(slot.score, 32761);
     ProbeResult r = ProbeHash(table, pos, 5, 2, -100, 100);
@@ -124,7 +124,7 @@ TEST_F(SearchTest, TableReplacesByAgeAndDepth)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    const HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     table.hashAge = 9;
     StoreHash(table, pos, 1, 5, 10, BOUND_EXACT, 0, 0);
     StoreHash(table, pos, 2, 3, 20, BOUND_EXACT, 0, 0);

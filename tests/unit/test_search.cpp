@@ -173,10 +173,10 @@ TEST_F(SearchTest, RootWithoutMovesScoresAndStoresMateOrStalemate)
         Position& pos = FreshPosition(fen);
         EXPECT_EQ(worker->SearchRoot(pos, -INFINITE_SCORE, INFINITE_SCORE, 3), score);
         const TransTable& table = tables->transTable;
-        const HashEntry& e = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+        const HashEntry& e = table.entries[pos.Key() % uint64_t(table.entryCount)];
         EXPECT_EQ(e.bound, BOUND_UPPER);
         EXPECT_EQ(e.move, 0u);
-        EXPECT_EQ(e.lock, uint32_t(pos.BookKey()));
+        EXPECT_EQ(e.lock, uint32_t(pos.Key()));
     }
 }
 
