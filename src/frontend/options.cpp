@@ -89,10 +89,8 @@ void ClearTables()
 {
     // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
     // store replaces it, so only this gives the next search the tree a fresh engine's would have.
-    TransTable& table = engine.transTable;
-    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
-    table.hashAge = 0;
-    ClearPawnHash(engine.pawnTable);
+    engine.transTable.Clear();
+    engine.pawnTable.Clear();
 }
 
 const EngineOption* FindOption(const std::string& name)

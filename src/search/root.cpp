@@ -52,7 +52,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const bool inCheck = pos.m_checkers != 0;
     // The helpers search within the first thread's age.
     if (!isHelper)
-        AdvanceAge(transTable);
+        transTable.NewSearch();
     pvTable[0].Clear();
     nodes++;
     for (RootMove& r : rootMoves) {

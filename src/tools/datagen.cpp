@@ -64,7 +64,6 @@ struct Tables {
     PawnTable pawnTable;
     bool usable;
     Tables() { usable = AllocateHash(transTable, pawnTable, TABLE_ENTRIES, PAWN_ENTRIES); }
-    ~Tables() { FreeHash(transTable, pawnTable); }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
 };
@@ -106,8 +105,8 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
         const int plies = settings.randomPlies + int(random.Next() & 1);
         if (!PlayOpening(*pos, random, plies))
             continue;
-        ClearHash(tables->transTable);
-        tables->transTable.hashAge = 0;
+        tables->transTable.Forget();
+        tables->transTable.ResetAge();
         game.clear();
         int result = -1;
         int resignRun = 0, drawRun = 0;

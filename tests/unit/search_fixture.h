@@ -29,7 +29,6 @@ struct StartUpTables {
         EnsureChessTables();
         CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
-    ~StartUpTables() { FreeHash(transTable, pawnTable); }
     StartUpTables(const StartUpTables&) = delete;
     StartUpTables& operator=(const StartUpTables&) = delete;
 };

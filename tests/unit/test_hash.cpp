@@ -26,7 +26,8 @@ struct HashTables : ::testing::Test {
     void TearDown() override
     {
         SetNotesShown(true);
-        FreeHash(transTable, pawnTable);
+        transTable.Free();
+        pawnTable.Free();
     }
 };
 

@@ -134,7 +134,7 @@ TEST_F(SearchTest, TableReplacesByAgeAndDepth)
     table.hashAge = 10;
     StoreHash(table, pos, 4, 1, 40, BOUND_EXACT, 0, 0);
     EXPECT_EQ(slot.move, 4u);  // an older search's entry goes
-    ClearHash(table);
+    table.Forget();
     EXPECT_EQ(ProbeHashMove(table, pos).move, 0u);
 }
 

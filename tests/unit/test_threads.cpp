@@ -44,7 +44,7 @@ TEST_F(SearchTest, ClearingTheTableTouchesOnlyTheLock)
     TransTable& table = tables->transTable;
     HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     StoreHash(table, pos, 33, 4, 70, BOUND_UPPER, 2, 0);
-    ClearHash(table);
+    table.Forget();
     EXPECT_EQ(ProbeHashMove(table, pos).move, 0u);
     slot.lock = uint32_t(pos.Key());
     EXPECT_EQ(ProbeHashMove(table, pos).move, 33u);
