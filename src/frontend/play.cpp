@@ -88,10 +88,6 @@ namespace {
 // the move played.
 Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 {
-    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
-    if (move == 0)
-        move = !worker.pvTable[0].Empty() ? worker.pvTable[0].moves[0] : worker.moveLists[0].Move(0);
-
     char text[16];
     MoveToText(move, text);
     if (uciMode) {

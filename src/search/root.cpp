@@ -49,6 +49,7 @@ void KeepTablebaseMoves(MoveList& list, const RootTablebase& tablebase)
 int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
 {
     CopyPosition(pos, rootPosition);
+    rootDepth = depth;
     const bool inCheck = pos.m_checkers != 0;
     // The helpers search within the first thread's age.
     if (!isHelper)

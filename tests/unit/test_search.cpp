@@ -209,7 +209,7 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
 
 // 218 legal moves, more than the root records hold: with 128 lines asked for, the records list the
 // first 127 moves searched; with one, the search runs over them all and finds the mate. (Deeper,
-// the seven queens' checks are extended without end.)
+// each iteration costs many times the one before: the seven queens' checks keep the depth.)
 TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
 {
     uciMode = 1;
