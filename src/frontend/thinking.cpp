@@ -66,13 +66,35 @@ void PrintUciScore(int s)
         OutF(" cp %d", s);
 }
 
+// One line of rank k. A score that is only a bound says so when several lines are shown, where the
+// lines after the first are often bounds; a single line is shown as it always was.
+void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& line, int64_t t, int64_t count)
+{
+    char text[16];
+    OutF("info multipv %d depth %d score", k, depth);
+    PrintUciScore(worker.ShownScore(line.score));
+    if (worker.multiPv > 1 && line.bound != BOUND_EXACT)
+        Out(line.bound == BOUND_UPPER ? " upperbound" : " lowerbound");
+    OutF(" time %" PRId64 " nodes %" PRId64, t, count);
+    if (t > 0)
+        OutF(" nps %" PRId64, count / t * 1000);
+    // Only with tables loaded, so that the line is otherwise as it always was.
+    if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
+        OutF(" tbhits %" PRId64, worker.tbHits);
+    Out(" pv ");
+    for (int i = 0; i < line.pv.count; i++) {
+        Out(MoveToText(line.pv.moves[i], text));
+        Out(" ");
+    }
+    Out("\n");
+}
+
 void PrintUciLines(const SearchWorker& worker, int depth)
 {
     const int64_t t = worker.Elapsed();
     const int64_t count = worker.NodeCount();
     // Which records are printed is kept here, not in the search's records.
     bool printed[ROOT_MOVES] = {};
-    char text[16];
     for (int k = 1; k <= worker.multiPv; k++) {
         int chosen = -1;
         for (int i = 0; i < ROOT_MOVES; i++) {
@@ -87,21 +109,7 @@ void PrintUciLines(const SearchWorker& worker, int depth)
         if (chosen < 0)
             break;
         printed[chosen] = true;
-        const RootMove* best = &worker.rootMoves[chosen];
-        OutF("info multipv %d depth %d score", k, depth);
-        PrintUciScore(worker.ShownScore(best->score));
-        OutF(" time %" PRId64 " nodes %" PRId64, t, count);
-        if (t > 0)
-            OutF(" nps %" PRId64, count / t * 1000);
-        // Only with tables loaded, so that the line is otherwise as it always was.
-        if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
-            OutF(" tbhits %" PRId64, worker.tbHits);
-        Out(" pv ");
-        for (int i = 0; i < best->pv.count; i++) {
-            Out(MoveToText(best->pv.moves[i], text));
-            Out(" ");
-        }
-        Out("\n");
+        PrintUciLine(worker, k, depth, worker.rootMoves[chosen], t, count);
     }
     if (t > 0)
         OutF("info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 "\n", t, count, count / t * 1000);

@@ -34,6 +34,9 @@ struct PvLine {
 struct RootMove {
     PvLine pv;
     int32_t score;
+    // What the window the move was searched with lets the score say: BOUND_EXACT, or BOUND_UPPER
+    // (at most) and BOUND_LOWER (at least) when the search failed outside it.
+    uint8_t bound;
 };
 
 class SearchWorker;
