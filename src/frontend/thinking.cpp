@@ -11,6 +11,21 @@ int protocolVersion = 0;
 
 namespace {
 
+// How many moves of a line are shown: it ends where the game would, at a draw by the fifty-move
+// rule or by a repetition (one earlier occurrence since a capture or pawn move, as the search
+// counts it); moves after such a draw are no part of a game.
+int ShownLength(const Position& root, const PvLine& line)
+{
+    static Position copy;
+    CopyPosition(copy, root);
+    for (int i = 0; i < line.count; i++) {
+        copy.MakeMove(line.moves[i]);
+        if (copy.m_fifty >= 100 || CountRepetitions(copy) >= 2)
+            return i + 1;
+    }
+    return line.count;
+}
+
 // A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
 bool XboardMateScore(int score, int& column)
 {
@@ -30,7 +45,8 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
     static MoveList legal;
     char san[16];
     int number = copy.m_ply / 2 + 1;
-    for (int i = 0; i < bestPv.count; i++) {
+    const int length = ShownLength(root, bestPv);
+    for (int i = 0; i < length; i++) {
         if (copy.m_side == WHITE)
             OutF("%d. ", number++);
         else if (i == 0)
@@ -82,7 +98,8 @@ void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& 
     if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
         OutF(" tbhits %" PRId64, worker.tbHits);
     Out(" pv ");
-    for (int i = 0; i < line.pv.count; i++) {
+    const int length = ShownLength(worker.root, line.pv);
+    for (int i = 0; i < length; i++) {
         Out(MoveToText(line.pv.moves[i], text));
         Out(" ");
     }

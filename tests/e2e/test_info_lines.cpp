@@ -1,21 +1,24 @@
 // What the UCI info lines claim, as front ends and match runners read them: a score that is only a
-// bound says so.
+// bound says so, and a variation ends where the game would.
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "chess/bitboards.h"
+#include "chess/movetext.h"
+#include "chess/position.h"
 #include "support.h"
 
 namespace {
 
-// What the engine prints for the input up to its best move, with the time to search as it asks.
-std::string Searched(const std::string& input)
+// What the engine prints for the input up to its move, with the time to search as it asks.
+std::string Searched(const std::string& input, const std::string& answer = "bestmove ")
 {
     Session e;
     e.Send(input);
     std::string seen;
-    EXPECT_TRUE(e.WaitForLine("bestmove ", 60000, &seen)) << seen;
+    EXPECT_TRUE(e.WaitForLine(answer, 60000, &seen)) << seen;
     e.Send("quit\n");
     ExpectCleanExit(e.Wait(5000));
     return seen;
@@ -72,6 +75,87 @@ TEST(InfoLines, ExactScoresAndSingleLinesCarryNoBoundWord)
         EXPECT_EQ(out.find("bound"), std::string::npos) << out;
         EXPECT_NE(out.find("info multipv " + lines + " depth 6 "), std::string::npos) << out;
     }
+}
+
+// The words of a line after its first "pv".
+std::vector<std::string> Variation(const std::string& line)
+{
+    std::vector<std::string> moves;
+    std::istringstream words(line.substr(line.find(" pv ") + 4));
+    std::string w;
+    while (words >> w)
+        moves.push_back(w);
+    return moves;
+}
+
+// The first move of a variation played past a draw by the fifty-move rule or by threefold
+// repetition (the rules match runners judge the variations by), or "" when there is none.
+std::string PastADraw(
+    const std::string& fen, const std::vector<std::string>& played, const std::vector<std::string>& pv)
+{
+    static const bool ready = [] {
+        InitTables();
+        InitHashKeys();
+        return true;
+    }();
+    (void)ready;
+    static Position pos;
+    pos.SetFEN(fen.c_str());
+    std::vector<uint64_t> keys = {pos.Hash()};
+    auto make = [&](const std::string& text) {
+        const Move m = TextToMove(text.c_str(), pos);
+        if (m == 0)
+            return false;
+        pos.MakeMove(m);
+        if (pos.Fifty() == 0)
+            keys.clear();
+        keys.push_back(pos.Hash());
+        return true;
+    };
+    for (const std::string& m : played)
+        if (!make(m))
+            return "illegal game move " + m;
+    for (const std::string& m : pv) {
+        int seen = 0;
+        for (uint64_t k : keys)
+            seen += k == pos.Hash();
+        if (pos.Fifty() >= 100 || seen >= 3)
+            return m;
+        if (!make(m))
+            return "illegal " + m;
+    }
+    return "";
+}
+
+// Variations that would run past the hundredth move without a capture or pawn move, or into a
+// position a third time after the game's moves, stop there, in UCI and in the xboard line alike.
+TEST(InfoLines, VariationsEndAtADraw)
+{
+    struct Game {
+        std::string fen;
+        std::vector<std::string> moves;
+    };
+    const Game games[] = {
+        {"7k/8/8/8/8/8/8/KQ6 w - - 98 80", {}},
+        {"8/8/4k3/8/8/3K4/3R4/8 w - - 95 80", {}},
+        {"7k/8/8/8/8/8/8/KR6 w - - 97 80", {}},
+        {"7k/8/8/8/8/8/8/KQ6 w - - 0 80", {"a1b2", "h8g8", "b2a1", "g8h8", "a1b2", "h8g8", "b2a1"}},
+    };
+    for (const Game& g : games) {
+        std::string position = "position fen " + g.fen;
+        if (!g.moves.empty()) {
+            position += " moves";
+            for (const std::string& m : g.moves)
+                position += " " + m;
+        }
+        SCOPED_TRACE(position);
+        const std::string out = Searched("uci\n" + position + "\ngo depth 7\n");
+        for (const std::string& l : InfoLines(out))
+            EXPECT_EQ(PastADraw(g.fen, g.moves, Variation(l)), "") << l;
+    }
+    // The xboard line of the first: the king's move and the reply that makes the hundredth.
+    const std::string xboard = Searched("xboard\npost\nsetboard 7k/8/8/8/8/8/8/KQ6 w - - 98 80\nsd 5\ngo\n", "move ");
+    EXPECT_NE(xboard.find("\t80. Kb2 Kg8 \n"), std::string::npos) << xboard;
 }
 
 }  // namespace
