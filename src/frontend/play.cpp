@@ -91,6 +91,7 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
     char text[16];
     MoveToText(move, text);
     if (uciMode) {
+        PrintPlayedLine(worker, move);
         OutF("\nbestmove %s", text);
         // The reply the engine expects, for the front end to ponder on.
         const PvLine& pv = worker.bestPv;
@@ -245,6 +246,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
+    ForgetShownLines();
     PrintSearchedPosition(worker.root);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, legal.count, move);

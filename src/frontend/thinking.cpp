@@ -11,6 +11,9 @@ int protocolVersion = 0;
 
 namespace {
 
+// The first move of the last UCI line of rank 1 in this search, 0 before the first line.
+Move shownMove = 0;
+
 // How many moves of a line are shown: it ends where the game would, at a draw by the fifty-move
 // rule or by a repetition (one earlier occurrence since a capture or pawn move, as the search
 // counts it); moves after such a draw are no part of a game.
@@ -104,6 +107,8 @@ void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& 
         Out(" ");
     }
     Out("\n");
+    if (k == 1)
+        shownMove = line.pv.moves[0];
 }
 
 void PrintUciLines(const SearchWorker& worker, int depth)
@@ -158,6 +163,30 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
     OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, column, centiseconds, worker.NodeCount());
     PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark, !mateColumn);
     Out("\n");
+}
+
+void ForgetShownLines() { shownMove = 0; }
+
+void PrintPlayedLine(const SearchWorker& worker, Move played)
+{
+    if (!uciMode || shownMove == 0 || shownMove == played)
+        return;
+    // The move is the last finished iteration's, or a playing level's choice among its root moves.
+    static RootMove line;
+    if (!worker.bestPv.Empty() && worker.bestPv.moves[0] == played) {
+        line.pv = worker.bestPv;
+        line.score = worker.bestScore;
+        line.bound = BOUND_EXACT;
+    } else {
+        const RootMove* found = nullptr;
+        for (const RootMove& r : worker.finishedRoot)
+            if (found == nullptr && !r.pv.Empty() && r.pv.moves[0] == played)
+                found = &r;
+        if (found == nullptr)
+            return;
+        line = *found;
+    }
+    PrintUciLine(worker, 1, worker.bestDepth, line, worker.Elapsed(), worker.NodeCount());
 }
 
 void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
