@@ -1,6 +1,5 @@
 // What the UCI info lines claim, as front ends and match runners read them: a score that is only a
 // bound says so, and a variation ends where the game would.
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,32 +35,43 @@ std::vector<std::string> InfoLines(const std::string& out)
     return lines;
 }
 
+// The words of a line after its first "pv".
+std::vector<std::string> Variation(const std::string& line)
+{
+    std::vector<std::string> moves;
+    std::istringstream words(line.substr(line.find(" pv ") + 4));
+    std::string w;
+    while (words >> w)
+        moves.push_back(w);
+    return moves;
+}
+
 // Three lines over a mate in one: the second and third moves fail low by far against the window the
 // mate leaves them, and their scores are bounds (a rook up is no 315 pawns). A mate is written as a
 // mate, and only the bounds carry a bound word.
 TEST(InfoLines, MultiPvBoundsSaySo)
 {
     const std::string out =
-        Reply("uci\nsetoption name MultiPV value 3\nposition fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"
-              "go depth 8\n");
-    const std::regex score(
-        R"(info multipv (\d) depth \d+ score (cp|mate) (-?\d+)( upperbound| lowerbound)? time .* pv (\S+) )");
+        Searched("uci\nsetoption name MultiPV value 3\nposition fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\n"
+                 "go depth 8\n");
     int lines = 0;
     for (const std::string& l : InfoLines(out)) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(l, m, score)) << l;
+        // info multipv K depth D score KIND VALUE [BOUND] time ...
+        std::istringstream in(l);
+        std::string info, multipv, rank, depth, d, score, kind, value, bound;
+        in >> info >> multipv >> rank >> depth >> d >> score >> kind >> value >> bound;
+        ASSERT_EQ(score, "score") << l;
         lines++;
-        if (m[1] == "1") {
-            EXPECT_EQ(m[2].str() + " " + m[3].str() + m[4].str() + " " + m[5].str(), "mate 1 d1d8") << l;
+        if (rank == "1") {
+            EXPECT_EQ(kind + " " + value + " " + bound, "mate 1 time") << l;
+            EXPECT_EQ(Variation(l).at(0), "d1d8") << l;
         } else {
-            EXPECT_EQ(m[2], "cp") << l;
+            EXPECT_EQ(kind, "cp") << l;
             // Anything a rook and pawns could be worth is exact; beyond that only a bound.
-            if (std::abs(std::stoi(m[3])) > 2000) {
-                EXPECT_EQ(m[4], " upperbound") << l;
-            }
+            EXPECT_EQ(bound, std::abs(std::stoi(value)) > 2000 ? "upperbound" : "time") << l;
         }
     }
-    EXPECT_GE(lines, 3) << out;
+    EXPECT_GE(lines, 3 * 6) << out;
     EXPECT_NE(out.find(" upperbound "), std::string::npos) << out;
 }
 
@@ -75,17 +85,6 @@ TEST(InfoLines, ExactScoresAndSingleLinesCarryNoBoundWord)
         EXPECT_EQ(out.find("bound"), std::string::npos) << out;
         EXPECT_NE(out.find("info multipv " + lines + " depth 6 "), std::string::npos) << out;
     }
-}
-
-// The words of a line after its first "pv".
-std::vector<std::string> Variation(const std::string& line)
-{
-    std::vector<std::string> moves;
-    std::istringstream words(line.substr(line.find(" pv ") + 4));
-    std::string w;
-    while (words >> w)
-        moves.push_back(w);
-    return moves;
 }
 
 // The first move of a variation played past a draw by the fifty-move rule or by threefold
