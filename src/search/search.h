@@ -100,7 +100,8 @@ bool IsMaterialDraw(const Position& pos);
 bool ExtendsMove(const Position& after, Move m, int moveCount);
 // The plies from the root within which a move may keep the depth in an iteration of the depth: lines
 // of check after check and single replies would otherwise never reach the horizon. Twice the depth
-// and three plies more lie beyond every extension that positions of play use at these depths.
+// and three plies more leave the extensions of ordinary positions as they are; it is lines of many
+// checks against a bare king that they end.
 constexpr int ExtensionPlies(int iterationDepth) { return 2 * iterationDepth + 3; }
 // Copies a position with the used part of its undo stack.
 void CopyPosition(Position& to, const Position& from);
