@@ -135,9 +135,9 @@ void IsReady(char*) { Out("readyok\n"); }
 
 void PositionCommand(char* line)
 {
-    // Only UCI sends "position": from here on the front end keeps the game, and the engine's moves
-    // are answers, not played on its board.
-    if (engine.protocol == Protocol::Console)
+    // Only a UCI front end sends "position" through a pipe: from here on it keeps the game, and the
+    // engine's moves are answers, not played on its board. A person at the console keeps playing.
+    if (engine.protocol == Protocol::Console && engine.uciOutput)
         engine.protocol = Protocol::Uci;
     Words words(line);
     if (words[1] == nullptr)
