@@ -40,7 +40,23 @@ void Attacks(char*) { PrintAttacks(gamePosition); }
 void Board(char*) { PrintBoard(gamePosition); }
 
 // On as many threads as the searches have.
-void BenchCommand(char*) { Bench(engine.threads.Count()); }
+void BenchCommand(char*) { Bench(engine.threads.Count(), Worker().Style()); }
+
+// "search": the search style in use; "search classic|modern" chooses it.
+void SearchCommand(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr) {
+        OutF("search %s\n", Worker().Style() == SearchStyle::Modern ? "modern" : "classic");
+        return;
+    }
+    if (strcmp(words[1], "classic") == 0)
+        SetSearchStyle(SearchStyle::Classic);
+    else if (strcmp(words[1], "modern") == 0)
+        SetSearchStyle(SearchStyle::Modern);
+    else
+        OutF("search: classic or modern, not %s\n", words[1]);
+}
 
 // A depth limit as the search can take it: 1 to the deepest iteration.
 int ClampDepth(int64_t depth) { return depth < 1 ? 1 : depth > MAX_PLY - 1 ? MAX_PLY - 1 : int(depth); }
@@ -579,6 +595,8 @@ const Command commandTable[] = {
     {"remove", 3, Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
     {"rep", 3, Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
+    // The search changes between searches only, as the threads do.
+    {"search", 3, SearchCommand, {LATER, RESTART, NONE, NONE}, "search [classic | modern]: the search in use"},
     {"setboard", 8, SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
     {"setoption", 8, SetOption, {MULTIPV, MULTIPV, NONE, NONE},
         "UCI: setoption name NAME [value VALUE], an engine setting"},

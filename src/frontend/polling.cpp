@@ -34,8 +34,8 @@ void QuitSearch(SearchWorker& worker, char*)
 void SetMultiPvNow(SearchWorker& worker, char* line)
 {
     Words words(line);
-    // The threads change between searches only.
-    if (words[2] != nullptr && strcmp(words[2], "Threads") == 0) {
+    // The threads and the search change between searches only.
+    if (words[2] != nullptr && (strcmp(words[2], "Threads") == 0 || strcmp(words[2], "Search") == 0)) {
         commandQueue.emplace_back(line);
         return;
     }

@@ -79,7 +79,7 @@ void SearchThreads::Start(const SearchWorker& first)
     std::unique_lock<std::mutex> lock(mutex);
     for (auto& h : helpers) {
         // A helper whose pawn table cannot be had sits this search out.
-        if (!SizePawnTable(h->pawns, first.pawnTable.count))
+        if (!SizePawnTable(h->pawns, first.pawnTable.count) || !h->worker.SetStyle(first.Style()))
             continue;
         h->worker.Begin(first.mode, first.limits, first.root);
         h->worker.publishedNodes.store(0, std::memory_order_relaxed);
