@@ -16,6 +16,7 @@ namespace {
 constexpr bool USE_HISTORIES = false;
 constexpr bool USE_PRUNING = false;
 constexpr bool USE_SINGULAR = false;
+constexpr bool USE_TIME_MANAGER = false;
 
 // A frame before the root: its move is no null move and has no history of its own.
 constexpr Move NO_PREVIOUS_MOVE = 1;
@@ -539,8 +540,14 @@ void ModernSearch::SortRoot(int count)
     const Move best = w.pvTable[0].Empty() ? 0 : w.pvTable[0].moves[0];
     for (int i = 0; i < count; i++)
         list.entries[i].score = list.Move(i) == best ? INFINITE_SCORE + 1 : rootSortKey[i];
-    std::stable_sort(
-        list.entries, list.entries + count, [](const MoveEntry& a, const MoveEntry& b) { return a.score > b.score; });
+    // Insertion: stable, and no memory taken.
+    for (int i = 1; i < count; i++) {
+        const MoveEntry e = list.entries[i];
+        int j = i;
+        for (; j > 0 && list.entries[j - 1].score < e.score; j--)
+            list.entries[j] = list.entries[j - 1];
+        list.entries[j] = e;
+    }
     for (int i = 0; i < count; i++)
         rootSortKey[i] = -INFINITE_SCORE;
 }
@@ -567,6 +574,8 @@ int ModernSearch::Root(int alpha, int beta, int depth)
     const bool multi = w.multiPv > 1;
     const int alphaStart = alpha;
     int best = -INFINITE_SCORE;
+    // The score of the line the root's variation holds.
+    int shown = -INFINITE_SCORE;
     Move bestMove = 0;
     // Several lines: each move's score is exact while it is among the best so far.
     int scores[256];
@@ -618,11 +627,12 @@ int ModernSearch::Root(int alpha, int beta, int depth)
         // One line: a move that did not raise alpha shows no more than the best so far, so that the
         // line shown is the best line's.
         if (i < ROOT_MOVES) {
-            w.rootMoves[i].score = multi || raises ? s : std::min(s, best);
+            w.rootMoves[i].score = multi || raises ? s : std::min(s, shown);
             w.rootMoves[i].pv.Set(m, w.pvTable[1]);
         }
         rootSortKey[i] = raises || multi ? s : -INFINITE_SCORE;
         if (multi ? s > best : raises) {
+            shown = s;
             bestMove = m;
             w.pvTable[0].Set(m, w.pvTable[1]);
         }
@@ -683,8 +693,14 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
         AdvanceAge(w.transTable);
     PrepareRoot();
     int previous = 0;
+    // How often the best move changed lately, halved each iteration; how many iterations it has
+    // held.
+    double instability = 0;
+    int settled = 0;
+    Move lastBest = 0;
     for (int depth = 1;; depth++) {
         w.iterDepth = rootDepth = depth;
+        instability /= 2;
         int delta = 15;
         int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         if (depth >= 4 && w.multiPv < 2) {
@@ -699,6 +715,12 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
                 return;
             if (s > alpha)
                 w.bestPv = w.pvTable[0];
+            if (!w.bestPv.Empty() && w.bestPv.moves[0] != lastBest) {
+                if (lastBest != 0)
+                    instability += 1;
+                lastBest = w.bestPv.moves[0];
+                settled = 0;
+            }
             if ((alpha < s && s < beta) || w.multiPv > 1)
                 break;
             if (Report(rules, depth, s, s >= beta ? "!" : "?"))
@@ -714,13 +736,29 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
             if (delta > 1000)
                 alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         }
+        const int fall = previous - s;
         previous = s;
+        settled++;
         ExtendBestLine();
         if (rules.keepRootMoves)
             std::copy(w.rootMoves, w.rootMoves + ROOT_MOVES, w.finishedRoot);
         bool end = Report(rules, depth, s, "");
-        if (rules.playing && (w.limits.SoftLimitReached(w.Elapsed()) || rules.firstIterationOnly))
+        if (rules.firstIterationOnly && rules.playing)
             end = true;
+        if (rules.playing && USE_TIME_MANAGER && w.limits.clockBudget && !w.limits.infinite) {
+            // A clock: the share of the time this move gets grows while the best move changes and
+            // the score falls, and shrinks once the move has held for several iterations.
+            double scale = 0.6 + 0.8 * instability;
+            scale *= std::clamp(1.0 + fall / 120.0, 0.8, 1.5);
+            if (settled >= 6)
+                scale *= 0.8;
+            const double soft = w.limits.time.softLimit - w.limits.fixedMargin;
+            const double optimum = std::min(soft * scale, 0.85 * double(w.limits.HardStop()));
+            if (double(w.Elapsed()) >= optimum)
+                end = true;
+        } else if (rules.playing && w.limits.SoftLimitReached(w.Elapsed())) {
+            end = true;
+        }
         if (rules.playing && depth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         if (end || depth + 1 >= MAX_PLY || (rules.playing && depth + 1 > w.limits.maxDepth))

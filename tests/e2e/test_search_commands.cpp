@@ -105,4 +105,22 @@ TEST(SearchCommands, BenchSignature)
     EXPECT_NE(reply.find(SIGNATURE), std::string::npos) << reply;
 }
 
+// The modern search's signature, held the same way; the console command counts with the search in use.
+TEST(SearchCommands, ModernBenchSignature)
+{
+    constexpr const char* SIGNATURE = "Nodes searched: 2965609\n";
+    RunOptions o;
+    o.args = {"-search", "modern", "bench"};
+    o.closeInput = false;  // nothing is read
+    o.timeoutMs = 300000;
+    const RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    EXPECT_EQ(
+        r.out.rfind(std::string("bench: 12 positions to depth 13, modern search\n") + SIGNATURE + "Nodes/second: ", 0),
+        0u)
+        << r.out;
+    const std::string reply = Reply("search modern\nbench\n");
+    EXPECT_NE(reply.find(SIGNATURE), std::string::npos) << reply;
+}
+
 }  // namespace
