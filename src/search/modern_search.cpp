@@ -14,7 +14,7 @@ namespace {
 
 // The techniques as they join, one match each.
 constexpr bool USE_HISTORIES = true;
-constexpr bool USE_PRUNING = false;
+constexpr bool USE_PRUNING = true;
 constexpr bool USE_SINGULAR = false;
 constexpr bool USE_TIME_MANAGER = false;
 
