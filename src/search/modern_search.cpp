@@ -15,7 +15,7 @@ namespace {
 // The techniques as they join, one match each.
 constexpr bool USE_HISTORIES = true;
 constexpr bool USE_PRUNING = true;
-constexpr bool USE_SINGULAR = false;
+constexpr bool USE_SINGULAR = true;
 constexpr bool USE_TIME_MANAGER = false;
 
 // A frame before the root: its move is no null move and has no history of its own.

@@ -108,7 +108,7 @@ TEST(SearchCommands, BenchSignature)
 // The modern search's signature, held the same way; the console command counts with the search in use.
 TEST(SearchCommands, ModernBenchSignature)
 {
-    constexpr const char* SIGNATURE = "Nodes searched: 733133\n";
+    constexpr const char* SIGNATURE = "Nodes searched: 946647\n";
     RunOptions o;
     o.args = {"-search", "modern", "bench"};
     o.closeInput = false;  // nothing is read
