@@ -16,7 +16,7 @@ namespace {
 constexpr bool USE_HISTORIES = true;
 constexpr bool USE_PRUNING = true;
 constexpr bool USE_SINGULAR = true;
-constexpr bool USE_TIME_MANAGER = false;
+constexpr bool USE_TIME_MANAGER = true;
 
 // A frame before the root: its move is no null move and has no history of its own.
 constexpr Move NO_PREVIOUS_MOVE = 1;

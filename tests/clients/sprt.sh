@@ -73,6 +73,8 @@ stamp=$(date +%Y%m%d-%H%M%S)
 games=$cache/sprt-$newName-vs-$baseName-$stamp
 echo "SPRT $newName vs $baseName: tc $tc, elo0=$elo0 elo1=$elo1 alpha=0.05 beta=0.05, at most $maxGames games," \
     "$concurrency at once; games in $games.pgn"
+# An interrupt ends the match early; the last report printed is then the result.
+trap 'kill -INT "$match" 2>/dev/null || true' INT TERM
 "$fastchess" \
     -engine cmd="$newEngine" name="$newName" option.Search="$newStyle" \
     -engine cmd="$baseEngine" name="$baseName" option.Search="$baseStyle" \
@@ -81,18 +83,23 @@ echo "SPRT $newName vs $baseName: tc $tc, elo0=$elo0 elo1=$elo1 alpha=0.05 beta=
     -rounds $((maxGames / 2)) -repeat \
     -concurrency "$concurrency" \
     -sprt elo0="$elo0" elo1="$elo1" alpha=0.05 beta=0.05 \
-    -ratinginterval 50 \
+    -ratinginterval 10 \
     -pgnout file="$games.pgn" \
-    -log file="$games.log" level=warn >"$games.out" 2>&1 || true
+    -log file="$games.log" level=warn >"$games.out" 2>&1 &
+match=$!
+wait "$match" || wait "$match" || true
+trap - INT TERM
 
 # The last report fastchess printed: the score, the Elo estimate and the ratio.
 last=$(grep -n '^Results of' "$games.out" | tail -1 | cut -d: -f1)
 [ -n "$last" ] || { cat "$games.out"; exit 1; }
-tail -n "+$last" "$games.out" | sed -n '1,12p'
-llr=$(tail -n "+$last" "$games.out" | grep -o 'LLR: [^ ]* ([^)]*) ([^)]*)' | head -1 || true)
+report=$(tail -n "+$last" "$games.out" | sed '/^-----/q')
+echo "$report"
+llr=$(echo "$report" | grep -o 'LLR: [^ ]* ([^)]*) ([^)]*)' | head -1 || true)
+played=$(echo "$report" | sed -n 's/^Games: \([0-9]*\),.*/\1/p')
 case $(tail -n "+$last" "$games.out") in
 *"H1 was accepted"*) verdict="accepted (H1)" ;;
 *"H0 was accepted"*) verdict="rejected (H0)" ;;
-*) verdict="inconclusive (cap of $maxGames games reached)" ;;
+*) verdict="inconclusive after $played games" ;;
 esac
 echo "Result: $newName vs $baseName: $verdict; $llr"
