@@ -159,4 +159,52 @@ TEST(ModernSearch, PonderMoveAndHit)
     ExpectCleanExit(e.Wait(5000));
 }
 
+// Analysis in both protocols, a test suite, Chess960 and the endgame tables: each conversation ends
+// as it does with the classic search.
+TEST(ModernSearch, AnalysisSuitesChess960AndTables)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        // Sent after a pause, when not empty.
+        std::string then;
+        std::string answer;
+        // Somewhere in the output before the answer.
+        std::string shown;
+    };
+    std::vector<Case> cases = {
+        {"uci infinite", {"-search", "modern"}, "uci\nposition startpos\ngo infinite\n", "stop\n", "bestmove ",
+            "info multipv 1 depth 8 "},
+        {"xboard analyze", {"-search", "modern"}, "xboard\npost\nanalyze\n", "exit\nping 1\n", "pong 1", "  8 "},
+        {"epdtest", {"-search", "modern"}, "xboard\nepdtest " + TestData("epd/cases.epd") + " 0.5\n", "",
+            "Score: 2 / 3", " yes "},
+        {"chess960", {},
+            "uci\nsetoption name UCI_Chess960 value true\nsetoption name Search value Modern\nposition fen "
+            "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9\ngo depth 9\n",
+            "", "bestmove ", "info multipv 1 depth 9 "},
+    };
+#ifdef QUELM_SYZYGY
+    cases.push_back({"tables", {"-search", "modern"},
+        "uci\nsetoption name SyzygyPath value " + TestData("syzygy") +
+            "\nposition fen 8/8/8/4k3/8/8/8/KBN5 w - - 0 1\ngo "
+            "depth 12\n",
+        "", "bestmove ", " tbhits "});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session e(c.args);
+        e.Send(c.input);
+        std::string seen;
+        if (!c.then.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            e.Send(c.then);
+        }
+        ASSERT_TRUE(e.WaitForLine(c.answer, 30000, &seen).has_value()) << seen;
+        EXPECT_NE(seen.find(c.shown), std::string::npos) << seen;
+        e.Send("quit\n");
+        ExpectCleanExit(e.Wait(5000));
+    }
+}
+
 }  // namespace
