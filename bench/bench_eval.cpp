@@ -1,4 +1,5 @@
-// Static evaluation speed over a fixed set of positions, and the pawn hash's hit rate on it.
+// Static evaluation speed over a fixed set of positions (the classic and the modern evaluation),
+// and the pawn hash's hit rate on it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 
 #include "chess/movegen.h"
 #include "eval/evaluate.h"
+#include "eval/modern.h"
 #include "eval/pawns.h"
 #include "io/output.h"
 #include "search/hash.h"
@@ -103,6 +105,45 @@ void BM_Evaluate(benchmark::State& state)
     state.counters["pawn_hit_rate"] = double(hits) / double(set.size());
 }
 BENCHMARK(BM_Evaluate)->Unit(benchmark::kMicrosecond);
+
+// The modern configuration's evaluation over the same positions: no lazy exit, no pawn table.
+void BM_EvaluateModern(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    static Position pos;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            sum += EvaluateModern(pos);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+}
+BENCHMARK(BM_EvaluateModern)->Unit(benchmark::kMicrosecond);
+
+// The same with its pawn table, warmed by one pass.
+void BM_EvaluateModernPawnTable(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    static Position pos;
+    static ModernPawnTable pawns;
+    int64_t sum = 0;
+    for (const Board& b : set) {
+        Load(pos, b);
+        sum += EvaluateModern(pos, pawns);
+    }
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            sum += EvaluateModern(pos, pawns);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+}
+BENCHMARK(BM_EvaluateModernPawnTable)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyOnly(benchmark::State& state)
 {

@@ -1,0 +1,163 @@
+#include "tools/datagen.h"
+
+#include <memory>
+#include <vector>
+
+#include "chess/movegen.h"
+#include "search/search.h"
+#include "tools/trainingdata.h"
+
+namespace {
+
+// The transposition table of a game: small, so that clearing it before each game costs little.
+constexpr int32_t TABLE_ENTRIES = 1 << 18;
+constexpr int32_t PAWN_ENTRIES = 1 << 14;
+
+// Positions this early are part of the opening, not of the engine's play.
+constexpr int FIRST_RECORDED_PLY = 16;
+// A game that lasts this long is a draw.
+constexpr int MAX_GAME_PLIES = 400;
+// A score this large for this many plies in a row decides the game.
+constexpr int RESIGN_SCORE = 1000;
+constexpr int RESIGN_PLIES = 6;
+// A score this small for this many plies in a row, past the ply, draws it.
+constexpr int DRAW_SCORE = 10;
+constexpr int DRAW_PLIES = 12;
+constexpr int DRAW_FROM_PLY = 80;
+// An opening whose first search finds one side this far ahead is played no further.
+constexpr int MAX_OPENING_SCORE = 400;
+
+// A search without output or input: the node limit ends it, and the score of its last iteration
+// is kept.
+class QuietHooks : public SearchHooks {
+public:
+    int score = 0;
+    void Poll(SearchWorker&) override {}
+    void IterationDone(const SearchWorker&, const Iteration& iteration) override { score = iteration.score; }
+    void CurrentMove(const SearchWorker&, Move, int) override {}
+    void WaitForStop(SearchWorker&) override {}
+};
+
+// The search the games are played with: the classic one, until the modern search can be chosen.
+void SearchMove(SearchWorker& worker, const SearchLimits& limits, const Position& pos)
+{
+    worker.Begin(ModeThink, limits, pos);
+    DeepeningRules rules;
+    rules.playing = true;
+    worker.Deepen(rules);
+}
+
+// splitmix64: the opening moves come from the seed alone.
+struct Random {
+    uint64_t state;
+    uint64_t Next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+};
+
+struct Tables {
+    TransTable transTable;
+    PawnTable pawnTable;
+    bool usable;
+    Tables() { usable = AllocateHash(transTable, pawnTable, TABLE_ENTRIES, PAWN_ENTRIES); }
+    ~Tables() { FreeHash(transTable, pawnTable); }
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+};
+
+// Random moves from the start position; false when the game ended on the way.
+bool PlayOpening(Position& pos, Random& random, int plies)
+{
+    pos.SetInitial();
+    MoveList list;
+    for (int i = 0; i < plies; i++) {
+        GenAllMoves(pos, list);
+        if (list.Size() == 0)
+            return false;
+        MakeGameMove(pos, list.Move(int(random.Next() % uint64_t(list.Size()))));
+    }
+    GenAllMoves(pos, list);
+    return list.Size() > 0;
+}
+
+}  // namespace
+
+DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*progress)(const DatagenCounts&))
+{
+    DatagenCounts counts;
+    auto tables = std::make_unique<Tables>();
+    if (!tables->usable)
+        return counts;
+    QuietHooks hooks;
+    auto worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable, &hooks);
+    auto pos = std::make_unique<Position>();
+    SearchLimits limits;
+    limits.SetInfinite();
+    limits.nodeLimit = settings.nodes;
+    Random random {settings.seed};
+    std::vector<TrainingRecord> game;
+    MoveList list;
+
+    while (counts.games < settings.games) {
+        const int plies = settings.randomPlies + int(random.Next() & 1);
+        if (!PlayOpening(*pos, random, plies))
+            continue;
+        ClearHash(tables->transTable);
+        tables->transTable.hashAge = 0;
+        game.clear();
+        int result = -1;
+        int resignRun = 0, drawRun = 0;
+        bool first = true;
+        for (int ply = 0; result < 0; ply++) {
+            GenAllMoves(*pos, list);
+            if (list.Size() == 0) {
+                result = !pos->InCheck() ? RESULT_DRAW : pos->m_side == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
+                break;
+            }
+            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsMaterialDraw(*pos) ||
+                pos->m_ply >= MAX_GAME_PLIES) {
+                result = RESULT_DRAW;
+                break;
+            }
+            hooks.score = 0;
+            SearchMove(*worker, limits, *pos);
+            const Move best = worker->bestPv.Empty() ? list.Move(0) : worker->bestPv.moves[0];
+            const int score = pos->m_side == WHITE ? hooks.score : -hooks.score;  // White's view
+            if (first && (score > MAX_OPENING_SCORE || score < -MAX_OPENING_SCORE))
+                break;
+            first = false;
+            if (!worker->bestPv.Empty() && pos->m_ply >= FIRST_RECORDED_PLY && !pos->InCheck() && !MoveCaptured(best) &&
+                !MovePromotion(best) && score < MATE_SCORE_LIMIT && score > -MATE_SCORE_LIMIT)
+                game.push_back(PackTraining(*pos, score, RESULT_DRAW));
+
+            resignRun = score >= RESIGN_SCORE ? (resignRun > 0 ? resignRun + 1 : 1)
+                : score <= -RESIGN_SCORE      ? (resignRun < 0 ? resignRun - 1 : -1)
+                                              : 0;
+            drawRun = pos->m_ply >= DRAW_FROM_PLY && score <= DRAW_SCORE && score >= -DRAW_SCORE ? drawRun + 1 : 0;
+            MakeGameMove(*pos, best);
+            if (resignRun >= RESIGN_PLIES)
+                result = RESULT_WHITE_WINS;
+            else if (resignRun <= -RESIGN_PLIES)
+                result = RESULT_BLACK_WINS;
+            else if (drawRun >= DRAW_PLIES)
+                result = RESULT_DRAW;
+        }
+        if (result < 0)
+            continue;  // an unbalanced opening: another one
+        for (TrainingRecord& r : game)
+            SetTrainingResult(r, result);
+        WriteTrainingRecords(out, game.data(), game.size());
+        counts.games++;
+        counts.positions += int64_t(game.size());
+        counts.whiteWins += result == RESULT_WHITE_WINS;
+        counts.draws += result == RESULT_DRAW;
+        counts.blackWins += result == RESULT_BLACK_WINS;
+        if (progress != nullptr)
+            progress(counts);
+    }
+    return counts;
+}
