@@ -2,10 +2,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "chess/bitboards.h"
 #include "chess/see.h"
 #include "eval/evaluate.h"
+#include "eval/modern.h"
 #include "io/output.h"
 #include "search/modern.h"
 #include "search/ordering.h"
@@ -86,7 +88,12 @@ void ModernSearch::NewSearch()
     nmpMinPly = 0;
 }
 
-int ModernSearch::Evaluate() { return ::Evaluate(w.pos, w.pawnTable, -INFINITE_SCORE, INFINITE_SCORE); }
+// The tuned evaluation, with the pawns' terms kept in a table of the thread's own.
+int ModernSearch::Evaluate()
+{
+    static thread_local std::unique_ptr<ModernPawnTable> pawns = std::make_unique<ModernPawnTable>();
+    return EvaluateModern(w.pos, *pawns);
+}
 
 int ModernSearch::QuietHistory(Move m, int ply) const
 {
