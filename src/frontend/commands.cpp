@@ -107,6 +107,8 @@ const Command commandTable[] = {
     {"remove", 3, xboard::Remove, {ABORT_KEEP, {AnalyseOneBack, 6}, NONE, NONE}, "take back two moves"},
     {"rep", 3, console::Rep, {NONE, NONE, NONE, NONE}, "how often the position has stood"},
     {"result", 6, xboard::New, {ABORT_KEEP, NONE, NONE, NONE}, "the game is over; a new one starts"},
+    // The search changes between searches only, as the threads do.
+    {"search", 3, console::SearchCommand, {LATER, RESTART, NONE, NONE}, "search [classic | modern]: the search in use"},
     {"setboard", 8, xboard::SetBoard, {ABORT_KEEP, RESTART, NONE, NONE}, "setboard FEN: set up a position"},
     {"setoption", 8, uci::SetOption, {SETOPTION, SETOPTION, NONE, NONE},
         "UCI: setoption name NAME [value VALUE], an engine setting"},

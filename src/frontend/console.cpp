@@ -35,7 +35,23 @@ void Attacks(char*) { PrintAttacks(engine.game); }
 void Board(char*) { PrintBoard(engine.game); }
 
 // On as many threads as the searches have.
-void BenchCommand(char*) { Bench(engine.threads.Count()); }
+void BenchCommand(char*) { Bench(engine.threads.Count(), Worker().Style()); }
+
+// "search": the search style in use; "search classic|modern" chooses it.
+void SearchCommand(char* line)
+{
+    Words words(line);
+    if (words[1] == nullptr) {
+        OutF("search %s\n", Worker().Style() == SearchStyle::Modern ? "modern" : "classic");
+        return;
+    }
+    if (strcmp(words[1], "classic") == 0)
+        SetSearchStyle(SearchStyle::Classic);
+    else if (strcmp(words[1], "modern") == 0)
+        SetSearchStyle(SearchStyle::Modern);
+    else
+        OutF("search: classic or modern, not %s\n", words[1]);
+}
 
 // "epdtest file [seconds [n]]": seconds a finite number at least 0, n a whole number (0 leaves each
 // position after its first judged iteration).

@@ -104,6 +104,11 @@ SearchWorker& Worker();
 // searches only; a number out of range is refused with a line.
 void SetThreads(int32_t count);
 
+// The search of the front end's searches and of its helpers (UCI and xboard "Search", "-search",
+// "search"), between searches only. A change empties the hash tables, so that each search style
+// starts as a fresh engine of that style would.
+void SetSearchStyle(SearchStyle style);
+
 // Answers a request to search or move on an unplayable game position; true when it did. A UCI
 // front end gets "bestmove 0000", after "go infinite" once it sends "stop".
 bool RefuseUnplayable(const SearchLimits& limits);

@@ -40,6 +40,7 @@ namespace console {
 void Attacks(char* line);
 void Board(char* line);
 void BenchCommand(char* line);
+void SearchCommand(char* line);
 void EpdTestCommand(char* line);
 void Bk(char* line);
 void BookCommand(char* line);

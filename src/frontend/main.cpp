@@ -18,10 +18,11 @@ namespace {
 
 void PrintUsage()
 {
-    Out("Usage: quelm [-log] [-hash N] [-threads N] [bench] [-h]\n"
+    Out("Usage: quelm [-log] [-hash N] [-threads N] [-search classic|modern] [bench] [-h]\n"
         "  -log        append everything read and written to quelm.log in the current directory\n"
         "  -hash N     size the hash tables for N megabytes\n"
         "  -threads N  search on N threads (bench too)\n"
+        "  -search S   the search: classic (the default) or modern (bench too)\n"
         "  bench       search a fixed set of positions and print the node total and rate, then end\n"
         "  -h, --help  this text\n"
         "Quelm reads moves and commands from standard input: from a chess front end (xboard or UCI) or typed\n"
@@ -38,6 +39,11 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; i++)
         if (strcmp(argv[i - 1], "-threads") == 0)
             threads = WordToInt(argv[i]);
+    // "-search" too; anything but "modern" is the classic search.
+    SearchStyle style = SearchStyle::Classic;
+    for (int i = 2; i < argc; i++)
+        if (strcmp(argv[i - 1], "-search") == 0)
+            style = strcmp(argv[i], "modern") == 0 ? SearchStyle::Modern : SearchStyle::Classic;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
             PrintUsage();
@@ -47,7 +53,7 @@ int main(int argc, char** argv)
         if (strcmp(argv[i], "bench") == 0) {
             InitTables();
             InitHashKeys();
-            Bench(threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads);
+            Bench(threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads, style);
             return 0;
         }
     }
@@ -85,6 +91,8 @@ int main(int argc, char** argv)
     }
     if (threads != 1)
         SetThreads(threads);
+    if (style != SearchStyle::Classic)
+        SetSearchStyle(style);
     BookInit();
 
     // The seed goes to the screen only, so that logs of different runs compare equal.

@@ -44,6 +44,13 @@ void ApplySyzygyProbeLimit(int32_t pieces, const std::string&) { engine.tablebas
 
 void ApplyChess960(int32_t on, const std::string&) { SetChess960(on != 0); }
 
+const char* const SEARCH_CHOICES[] = {"Classic", "Modern", nullptr};
+
+void ApplySearch(int32_t choice, const std::string&)
+{
+    SetSearchStyle(choice == 1 ? SearchStyle::Modern : SearchStyle::Classic);
+}
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -64,6 +71,7 @@ const EngineOption engineOptions[] = {
         ApplySyzygyProbeLimit},
     // xboard selects it by "variant fischerandom".
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
+    {"Search", OPTION_COMBO, 0, 0, 1, nullptr, "-combo", ApplySearch, SEARCH_CHOICES},
 };
 
 bool SameIgnoringCase(const char* a, const char* b)
@@ -116,6 +124,12 @@ void PrintUciOptions()
             OutF("option name %s type string default %s\n", o.name, *o.defaultText != '\0' ? o.defaultText : "<empty>");
             break;
         case OPTION_BUTTON: OutF("option name %s type button\n", o.name); break;
+        case OPTION_COMBO:
+            OutF("option name %s type combo default %s", o.name, o.choices[o.defaultValue]);
+            for (int i = 0; o.choices[i] != nullptr; i++)
+                OutF(" var %s", o.choices[i]);
+            Out("\n");
+            break;
         }
     }
 }
@@ -124,7 +138,8 @@ void PrintXboardFeatures()
 {
     Out("\nfeature myname=\"");
     Out(ENGINE_NAME);
-    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" variants=\"normal,fischerandom\"");
+    Out("\" setboard=1 analyze=1 colors=0 san=0 ping=1 name=1 memory=1 smp=1 egt=\"syzygy\" "
+        "variants=\"normal,fischerandom\"");
     for (const EngineOption& o : engineOptions) {
         if (o.xboardControl == nullptr)
             continue;
@@ -135,6 +150,9 @@ void PrintXboardFeatures()
             OutF(" %d", o.defaultValue);
         else if (o.type == OPTION_STRING)
             OutF(" %s", o.defaultText);
+        else if (o.type == OPTION_COMBO)
+            for (int i = 0; o.choices[i] != nullptr; i++)
+                OutF("%s%s%s", i == 0 ? " " : " /// ", i == o.defaultValue ? "*" : "", o.choices[i]);
         Out("\"");
     }
     Out(" done=1\n\n");
@@ -175,6 +193,21 @@ bool SetEngineOption(const EngineOption& option, const char* valueText)
         text = valueText == nullptr || strcmp(valueText, "<empty>") == 0 ? "" : valueText;
         break;
     case OPTION_BUTTON: break;
+    case OPTION_COMBO: {
+        // Front ends send the choice as listed; one typed by hand may differ in case.
+        std::string names;
+        for (value = 0; option.choices[value] != nullptr; value++) {
+            if (valueText != nullptr && SameIgnoringCase(valueText, option.choices[value]))
+                break;
+            names += std::string(value == 0 ? "" : " or ") + option.choices[value];
+        }
+        if (option.choices[value] == nullptr) {
+            RefuseValue(option, valueText != nullptr ? valueText : "", names);
+            return false;
+        }
+        text = option.choices[value];
+        break;
+    }
     }
     option.apply(value, text);
     return true;

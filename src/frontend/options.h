@@ -3,7 +3,7 @@
 #include <string>
 
 // The engine's settings that a front end changes by name: UCI "setoption", xboard "option".
-enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON };
+enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON, OPTION_COMBO };
 
 struct EngineOption {
     // As front ends spell it.
@@ -18,8 +18,11 @@ struct EngineOption {
     // The xboard control ("-spin", "-check", "-string", "-file", "-path", "-button"); nullptr where
     // xboard sets the value by a command of its own ("memory").
     const char* xboardControl;
-    // Takes a value already read and checked: the number (spin, check) or the text (string).
+    // Takes a value already read and checked: the number (spin, check, a combo's choice by its
+    // place) or the text (string, the combo's choice).
     void (*apply)(int32_t value, const std::string& text);
+    // Combo: the choices, nullptr after the last; the default is the one at defaultValue.
+    const char* const* choices = nullptr;
 };
 
 // The option of that name, in any case of its letters, or nullptr.

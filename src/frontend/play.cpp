@@ -45,6 +45,17 @@ void SetThreads(int32_t count)
     Worker().helpers = had > 1 ? &engine.threads : nullptr;
 }
 
+void SetSearchStyle(SearchStyle style)
+{
+    if (Worker().Style() == style)
+        return;
+    if (!Worker().SetStyle(style)) {
+        Out("search: not enough memory for the modern search, unchanged\n");
+        return;
+    }
+    ClearTables();
+}
+
 void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
 {
     // The wait for "stop" reads lines as the engine's own search does.

@@ -225,3 +225,51 @@ void StoreHash(
     StoreWord(e.words[2], w2);
     StoreWord(e.words[1], w1);
 }
+
+bool ReadHash(const TransTable& table, const Position& pos, int ply, HashHit& hit)
+{
+    const uint64_t key = pos.Key();
+    uint64_t w0, w1, w2;
+    if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
+        return false;
+    int score = int32_t(uint32_t(w0 >> 32));
+    if (score > MATE_SCORE_LIMIT)
+        score -= ply;
+    else if (score < -MATE_SCORE_LIMIT)
+        score += ply;
+    hit.move = Move(w2);
+    hit.depth = int(uint16_t(w0 >> 16));
+    hit.score = score;
+    hit.bound = uint8_t(w2 >> 32);
+    return true;
+}
+
+void StoreHashModern(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, int ply)
+{
+    const uint64_t key = pos.Key();
+    HashEntry& e = Slot(table, key);
+    const uint8_t age = table.Age();
+    uint64_t w0, w1, w2;
+    const bool same = ReadEntry(e, key, w0, w1, w2);
+    if (same) {
+        if (move == 0)
+            move = Move(w2);
+        if (uint8_t(w0) == age && bound != BOUND_EXACT && int(uint16_t(w0 >> 16)) > depth + 3)
+            return;
+    } else {
+        const uint64_t old = LoadWord(e.words[0]);
+        if (uint8_t(old) == age && int(uint16_t(old >> 16)) > depth + 5)
+            return;
+    }
+    if (score > MATE_SCORE_LIMIT)
+        score += ply;
+    else if (score < -MATE_SCORE_LIMIT)
+        score -= ply;
+    const uint64_t n0 = age | uint64_t(uint16_t(depth)) << 16 | uint64_t(uint32_t(score)) << 32;
+    const uint64_t n2 = move | uint64_t(bound) << 32;
+    const uint64_t n1 = CheckOf(n0, n2) << 8 | uint64_t(uint32_t(key)) << 32;
+    StoreWord(e.words[0], n0);
+    StoreWord(e.words[2], n2);
+    StoreWord(e.words[1], n1);
+}
+

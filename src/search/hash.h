@@ -101,3 +101,16 @@ inline void PrefetchHash(const TransTable& table, uint64_t key)
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
 void StoreHash(
     TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
+// An entry as the modern search reads it: the score relative to this node, whatever the depth.
+struct HashHit {
+    Move move;
+    int depth;
+    int score;
+    uint8_t bound;
+};
+// False when the slot holds no entry for the position.
+bool ReadHash(const TransTable& table, const Position& pos, int ply, HashHit& hit);
+// The modern search's store: an entry of another position, of an older search or of a shallower
+// depth (less a margin) gives way, and so does any entry to an exact score; a store without a move
+// keeps the move the slot had for the same position.
+void StoreHashModern(TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, int ply);

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "chess/movegen.h"
 #include "eval/pawns.h"
@@ -14,6 +15,10 @@ constexpr int INFINITE_SCORE = 50000;
 constexpr int ASPIRATION = 50;
 constexpr int ROOT_MOVES = 128;
 static_assert(MAX_SEARCH_DEPTH == MAX_PLY - 1);
+
+// Which search the workers run: the engine's own, or the one with the pruning of current engines
+// (option "Search").
+enum class SearchStyle { Classic, Modern };
 
 enum SearchMode { ModeNone = 0, ModeAnalyze = 1, ModeThink = 2, ModeEpdTest = 3 };
 // StopQuit ends the search as StopAbort does, and then the program: nothing more is printed.
@@ -40,6 +45,7 @@ struct RootMove {
 
 class SearchWorker;
 class SearchThreads;
+class ModernSearch;
 
 // A finished iteration as the search reports it; the variations are the worker's.
 struct Iteration {
@@ -107,6 +113,7 @@ void CopyPosition(Position& to, const Position& from);
 class SearchWorker {
 public:
     SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* hooks = nullptr);
+    ~SearchWorker();
     SearchWorker(const SearchWorker&) = delete;
     SearchWorker& operator=(const SearchWorker&) = delete;
 
@@ -135,6 +142,11 @@ public:
     // A move that reached beta at this ply.
     void UpdateKiller(Move m, int ply);
     void ClearHistory();
+
+    // The search this worker runs from its next search on; false, with the style unchanged, when
+    // memory for the modern search's tables is short.
+    bool SetStyle(SearchStyle searchStyle);
+    SearchStyle Style() const { return style; }
 
     // This thread's nodes and, on the first thread, every helper's.
     int64_t NodeCount() const;
@@ -194,6 +206,8 @@ public:
     int ShownScore(int score) const;
 
 private:
+    friend class ModernSearch;
+
     // Every 1024 nodes: the limits, then the hooks' look at the input.
     void CheckInput();
     // This search's probe limit, and the root's moves ranked when the root is in the tables.
@@ -204,4 +218,7 @@ private:
     void ChooseUnfinished();
 
     std::atomic<int> stopFlag {StopNone};
+    SearchStyle style = SearchStyle::Classic;
+    // The modern search's own tables, made when that style is first chosen.
+    std::unique_ptr<ModernSearch> modern;
 };

@@ -59,9 +59,10 @@ void SearchThreads::Start(const SearchWorker& first)
     std::unique_lock<std::mutex> lock(mutex);
     for (auto& h : helpers) {
         // A pawn table as large as the first thread's; a helper whose table cannot be had sits this
-        // search out.
-        if ((h->pawns.entries == nullptr || h->pawns.count != first.pawnTable.count) &&
-            !h->pawns.Resize(first.pawnTable.count))
+        // search out, and so does one whose search cannot be set up.
+        if (((h->pawns.entries == nullptr || h->pawns.count != first.pawnTable.count) &&
+                !h->pawns.Resize(first.pawnTable.count)) ||
+            !h->worker.SetStyle(first.Style()))
             continue;
         h->worker.Begin(first.mode, first.limits, first.root);
         h->worker.publishedNodes.store(0, std::memory_order_relaxed);

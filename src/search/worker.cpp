@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "chess/bitboards.h"
 #include "io/output.h"
 #include "platform/platform.h"
+#include "search/modern.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -13,6 +15,19 @@ SearchWorker::SearchWorker(TransTable& table, PawnTable& pawns, SearchHooks* sea
     , hooks(searchHooks)
 {
     ClearHistory();
+}
+
+SearchWorker::~SearchWorker() = default;
+
+bool SearchWorker::SetStyle(SearchStyle searchStyle)
+{
+    if (searchStyle == SearchStyle::Modern && modern == nullptr) {
+        modern.reset(new (std::nothrow) ModernSearch(*this));
+        if (modern == nullptr)
+            return false;
+    }
+    style = searchStyle;
+    return true;
 }
 
 void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits, const Position& game)
@@ -26,6 +41,8 @@ void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits
     startTime = PlatformMilliseconds();
     CopyPosition(root, game);
     ClearHistory();
+    if (style == SearchStyle::Modern)
+        modern->NewSearch();
     PrepareTablebases();
 }
 
@@ -120,6 +137,11 @@ bool SkipsDepth(int number, int depth)
 
 void SearchWorker::DeepenAsHelper(int number)
 {
+    if (style == SearchStyle::Modern) {
+        modern->DeepenAsHelper(number);
+        publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+        return;
+    }
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     for (int d = 1; d < MAX_PLY && !Stopping(); d++) {
         if (SkipsDepth(number, d))
@@ -188,6 +210,10 @@ void SearchWorker::ChooseUnfinished()
 
 void SearchWorker::Iterate(const DeepeningRules& rules)
 {
+    if (style == SearchStyle::Modern) {
+        modern->Iterate(rules);
+        return;
+    }
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
     iterDepth = 1;
     if (rules.keepRootMoves)

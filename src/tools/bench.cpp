@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int BENCH_DEPTH = 7;
+// The modern search prunes enough that its trees at that depth are too small to time.
+constexpr int BENCH_DEPTH_MODERN = 13;
+
+int BenchDepth(SearchStyle style) { return style == SearchStyle::Modern ? BENCH_DEPTH_MODERN : BENCH_DEPTH; }
 
 // The start, middle games and end games from play; no mating attacks, whose fixed-depth trees
 // measure the check extensions more than the search.
@@ -44,7 +48,7 @@ struct BenchTables {
 
 }  // namespace
 
-BenchResult RunBench(int threadCount)
+BenchResult RunBench(int threadCount, SearchStyle style)
 {
     BenchResult result = {0, 0};
     auto tables = std::make_unique<BenchTables>();
@@ -53,12 +57,16 @@ BenchResult RunBench(int threadCount)
         return result;
     }
     auto worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable);
+    if (!worker->SetStyle(style)) {
+        Out("bench: not enough memory for the modern search\n");
+        return result;
+    }
     SearchThreads threads;
     if (threads.Resize(threadCount, tables->transTable) > 1)
         worker->helpers = &threads;
     SearchLimits limits;
     limits.SetInfinite();
-    limits.maxDepth = BENCH_DEPTH;
+    limits.maxDepth = BenchDepth(style);
     DeepeningRules rules;
     rules.playing = true;
     auto pos = std::make_unique<Position>();
@@ -76,13 +84,15 @@ BenchResult RunBench(int threadCount)
     return result;
 }
 
-void Bench(int threadCount)
+void Bench(int threadCount, SearchStyle style)
 {
-    OutF("bench: %d positions to depth %d", int(std::size(BENCH_POSITIONS)), BENCH_DEPTH);
+    OutF("bench: %d positions to depth %d", int(std::size(BENCH_POSITIONS)), BenchDepth(style));
     if (threadCount > 1)
         OutF(", %d threads", threadCount);
+    if (style == SearchStyle::Modern)
+        Out(", modern search");
     Out("\n");
-    const BenchResult r = RunBench(threadCount);
+    const BenchResult r = RunBench(threadCount, style);
     OutF("Nodes searched: %" PRId64 "\n", r.nodes);
     OutF("Nodes/second: %" PRId64 "\n", r.nodes * 1000 / (r.milliseconds > 0 ? r.milliseconds : 1));
 }

@@ -35,7 +35,9 @@ TEST(Help, CommandLineWordsPrintUsageAndCommandsThenEnd)
         o.timeoutMs = 10000;
         RunResult r = RunQuelm(o);
         ExpectCleanExit(r);
-        EXPECT_EQ(r.out.rfind("Usage: quelm [-log] [-hash N] [-threads N] [bench] [-h]\n", 0), 0u) << r.out;
+        EXPECT_EQ(
+            r.out.rfind("Usage: quelm [-log] [-hash N] [-threads N] [-search classic|modern] [bench] [-h]\n", 0), 0u)
+            << r.out;
         EXPECT_NE(r.out.find("  -hash N "), std::string::npos);
         EXPECT_NE(r.out.find(PERFT_HELP), std::string::npos);
         EXPECT_EQ(r.out.find(BANNER), std::string::npos);

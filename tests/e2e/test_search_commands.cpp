@@ -208,4 +208,22 @@ TEST(SearchCommands, BenchAsOpenBenchReadsIt)
     EXPECT_GT(*reading.nps, 0) << r.out;
 }
 
+// The modern search's signature, held the same way; the console command counts with the search in use.
+TEST(SearchCommands, ModernBenchSignature)
+{
+    constexpr const char* SIGNATURE = "Nodes searched: 899887\n";
+    RunOptions o;
+    o.args = {"-search", "modern", "bench"};
+    o.closeInput = false;  // nothing is read
+    o.timeoutMs = 300000;
+    const RunResult r = RunQuelm(o);
+    ExpectCleanExit(r);
+    EXPECT_EQ(
+        r.out.rfind(std::string("bench: 12 positions to depth 13, modern search\n") + SIGNATURE + "Nodes/second: ", 0),
+        0u)
+        << r.out;
+    const std::string reply = Reply("search modern\nbench\n");
+    EXPECT_NE(reply.find(SIGNATURE), std::string::npos) << reply;
+}
+
 }  // namespace

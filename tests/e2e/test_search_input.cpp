@@ -51,9 +51,7 @@ void DisturbSearches(const std::vector<std::string>& args)
             e.CloseInput();
             EXPECT_TRUE(e.WaitForLine("move ", 5000, &seen)) << seen;
             break;
-        case Quit:
-            e.Send("quit\n");
-            break;
+        case Quit: e.Send("quit\n"); break;
         case New:
             e.Send("new\nfen\n");
             EXPECT_TRUE(e.WaitForLine(START_FEN_LINE.substr(0, 20), 5000, &seen)) << seen;
@@ -66,11 +64,13 @@ void DisturbSearches(const std::vector<std::string>& args)
             // Either the move came before the line was read, or the game is as it was.
             e.Send("force\nfen\n");
             std::string fen;
-            // Thinking lines hold '/' only after a blank; a FEN line starts with its placement.
+            // Thinking lines hold '/' only after a blank, the feature line after its first word; a FEN
+            // line starts with its placement.
             for (;;) {
                 std::optional<std::string> line = e.ReadLine(5000);
                 ASSERT_TRUE(line.has_value()) << seen;
-                if (!line->empty() && line->front() != ' ' && line->find('/') != std::string::npos) {
+                if (!line->empty() && line->front() != ' ' && line->rfind("feature ", 0) != 0 &&
+                    line->find('/') != std::string::npos) {
                     fen = *line;
                     break;
                 }

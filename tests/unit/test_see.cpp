@@ -96,3 +96,34 @@ TEST(See, Conformance)
         return got;
     });
 }
+
+// The threshold test holds exactly up to the exchange's value: true at it, false one above. A king
+// takes back only where nothing attacks it there, and the pawn taken en passant leaves its square.
+TEST(See, AtLeastHoldsUpToTheValue)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        int value;
+    } cases[] = {
+        {"queen takes pawn defended by pawn", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", -1100},
+        {"pawn takes undefended knight", "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 400},
+        {"rook backed by rook on the file", "4k3/8/2n5/4p3/8/8/4R3/4RK2 w - - 0 1", "e2e5", -100},
+        {"the king cannot take back on a square the rook guards", "4k3/4p3/8/8/1Q6/8/8/4RK2 w - - 0 1", "b4e7", 100},
+        {"the king takes back on an unguarded square", "4k3/4p3/8/8/1Q6/8/8/5K2 w - - 0 1", "b4e7", -1100},
+        {"capture-promotion taken back by the king", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8q", 500},
+        {"quiet promotion to a queen", "8/4P3/8/8/8/8/8/k3K3 w - - 0 1", "e7e8q", 1100},
+        {"en passant uncovers the rook behind", "7k/1n6/8/3pP3/8/8/8/3R3K w - d6 0 1", "e5d6", 100},
+        {"a quiet knight lost to a pawn", "4k3/8/8/8/1p6/8/8/1N2K3 w - - 0 1", "b1c3", -400},
+        {"a quiet move to a safe square", "4k3/8/8/8/1p6/8/8/1N2K3 w - - 0 1", "b1d2", 0},
+        {"black queen takes a rook guarded by king and rook", "4k3/8/8/8/3q4/8/3R4/3RK3 b - - 0 1", "d4d2", -600},
+    };
+    for (const auto& c : cases) {
+        Position& pos = FreshPosition(c.fen);
+        const Move m = TextToMove(c.move, pos);
+        ASSERT_NE(m, 0u) << c.name;
+        EXPECT_TRUE(SeeAtLeast(pos, m, c.value)) << c.name;
+        EXPECT_FALSE(SeeAtLeast(pos, m, c.value + 1)) << c.name;
+    }
+}
