@@ -127,7 +127,7 @@ SearchFigures QuelmTotal(const std::string& binary, int depth)
 void NodesPerSecond(int depth, const std::vector<std::string>& others = {})
 {
     std::printf("nodes per second over %zu positions: quelm at depth %d, the others 1 s a position\n",
-                std::size(POSITIONS), depth);
+        std::size(POSITIONS), depth);
     std::printf("%-10s %14s %10s %12s\n", "engine", "nodes", "ms", "nps");
     double quelmRate = 0, togaRate = 0, stockfishRate = 0;
     const auto rate = [](const SearchFigures& f) { return f.ms > 0 ? f.nodes * 1000.0 / double(f.ms) : 0; };
@@ -137,7 +137,7 @@ void NodesPerSecond(int depth, const std::vector<std::string>& others = {})
     for (const std::string& other : others) {
         const SearchFigures f = QuelmTotal(other, depth);
         std::printf("%-10s %14lld %10lld %12.0f  %s; this / it = %.3f\n", "quelm", f.nodes, f.ms, rate(f),
-                    other.c_str(), rate(f) > 0 ? quelmRate / rate(f) : 0.0);
+            other.c_str(), rate(f) > 0 ? quelmRate / rate(f) : 0.0);
         if (f.nodes != own.nodes)
             std::printf("NODE TOTALS DIFFER\n");
     }
@@ -183,8 +183,8 @@ void TimeToDepthTen()
         double s = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("%-10s %8.2f s %14lld nodes\n", name, s, f.nodes);
     }
-    std::printf("\nresident memory: %ld KB after start-up, %ld KB after the searches (hash tables 32 MB)\n",
-                before, ResidentKilobytes(q.Pid()));
+    std::printf("\nresident memory: %ld KB after start-up, %ld KB after the searches (hash tables 32 MB)\n", before,
+        ResidentKilobytes(q.Pid()));
 }
 
 void FixedTimeMoves(int searches)
@@ -204,7 +204,7 @@ void FixedTimeMoves(int searches)
         return;
     std::sort(ms.begin(), ms.end());
     std::printf("\n\"st 1\": from go to the move line over %zu searches: median %.1f ms, worst %.1f ms\n", ms.size(),
-                ms[ms.size() / 2], ms.back());
+        ms[ms.size() / 2], ms.back());
 }
 
 // This build beside another quelm binary (an earlier build), alternating runs, best rate of each:
@@ -212,7 +212,7 @@ void FixedTimeMoves(int searches)
 void CompareWith(const std::string& other, int depth, int runs)
 {
     std::printf("this quelm beside %s, %zu positions at depth %d, best of %d runs each\n", other.c_str(),
-                std::size(POSITIONS), depth, runs);
+        std::size(POSITIONS), depth, runs);
     double best[2] = {0, 0};
     long long nodes[2] = {0, 0};
     for (int r = 0; r < runs; r++)
@@ -226,7 +226,7 @@ void CompareWith(const std::string& other, int depth, int runs)
     std::printf("%-8s %14lld %12.0f\n", "other", nodes[0], best[0]);
     std::printf("%-8s %14lld %12.0f\n", "this", nodes[1], best[1]);
     std::printf("%s; this / other = %.3f\n", nodes[0] == nodes[1] ? "node totals equal" : "NODE TOTALS DIFFER",
-                best[0] > 0 ? best[1] / best[0] : 0.0);
+        best[0] > 0 ? best[1] / best[0] : 0.0);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // The move of the last "bestmove" or "move" line of the text.
 std::string LastMove(const std::string& text, const std::string& word)
@@ -57,8 +60,8 @@ void ClockGame(const char* title, int64_t clock, int64_t increment)
         const std::string move = LastMove(s.Output(), "bestmove ");
         const int64_t before = clocks[side];
         clocks[side] = clocks[side] - int64_t(used) + increment;
-        printf("%5d %6s %10lld %8d %8d %8.1f %10lld\n", ply / 2 + 1, side == 0 ? "white" : "black",
-            (long long)before, soft, hard, used, (long long)clocks[side]);
+        printf("%5d %6s %10lld %8d %8d %8.1f %10lld\n", ply / 2 + 1, side == 0 ? "white" : "black", (long long)before,
+            soft, hard, used, (long long)clocks[side]);
         worstOver = std::max(worstOver, used - hard);
         worstShare = std::max(worstShare, used / double(before));
         lowest = std::min(lowest, double(clocks[side]));
@@ -67,14 +70,16 @@ void ClockGame(const char* title, int64_t clock, int64_t increment)
         else
             moves += " " + move;
     }
-    printf("%s: worst time over the hard limit %.1f ms, largest share of the clock used %.1f%%, lowest clock %.0f ms\n\n",
+    printf(
+        "%s: worst time over the hard limit %.1f ms, largest share of the clock used %.1f%%, lowest clock %.0f ms\n\n",
         title, worstOver, 100 * worstShare, lowest);
     s.Send("quit\n");
     s.Wait();
 }
 
 // Searches of a fixed time, each on the position the previous ones reached.
-void FixedTime(const char* title, const std::string& setUp, const std::string& go, const std::string& answer, double allowed)
+void FixedTime(
+    const char* title, const std::string& setUp, const std::string& go, const std::string& answer, double allowed)
 {
     Session s;
     s.Send(setUp);

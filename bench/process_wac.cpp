@@ -12,7 +12,6 @@
 #include "chess/movetext.h"
 #include "chess/position.h"
 #include "harness.h"
-#include "harness.h"
 #include "io/input.h"
 #include "tools/epd.h"
 

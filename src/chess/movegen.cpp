@@ -1,6 +1,7 @@
 #include "chess/movegen.h"
 
-MoveList::MoveList() : count(0)
+MoveList::MoveList()
+    : count(0)
 {
     for (MoveEntry& e : entries)
         e = {0, 0};
@@ -30,7 +31,7 @@ Bitboard PinMask(const Position& pos, int p, int k, Bitboard occ, int e)
         return ~Bitboard(0);
     Bitboard result = ~Bitboard(0);
     Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
-                       (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+        (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
     while (sliders) {
         int x = PopLSB(sliders);
         if (Between[p][x] & occ)
@@ -47,7 +48,7 @@ static Bitboard PinnedPieces(const Position& pos, int u, int k, Bitboard occ)
     const int e = u ^ 1;
     Bitboard pinned = 0;
     Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
-                       (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+        (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
     while (sliders) {
         int x = PopLSB(sliders);
         Bitboard b = Between[k][x] & occ;
@@ -61,9 +62,9 @@ static Bitboard PinnedPieces(const Position& pos, int u, int k, Bitboard occ)
 static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 {
     return (PawnAttacks[s][e ^ 1] & pos.m_bits[PAWN | e]) || (KnightAttacks[s] & pos.m_bits[KNIGHT | e]) ||
-           (KingAttacks[s] & pos.m_bits[KING | e]) ||
-           (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) ||
-           (RookAttacks(s, occ) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+        (KingAttacks[s] & pos.m_bits[KING | e]) ||
+        (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) ||
+        (RookAttacks(s, occ) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
 }
 
 // Chess960 castling, not in check: every square the king and the rook cross or land on is empty
@@ -100,8 +101,7 @@ constexpr Bitboard NOT_FILE_A = 0x7f7f7f7f7f7f7f7fULL, NOT_FILE_H = 0xfefefefefe
 #define QUELM_POPCNT_AT_RUN_TIME 1
 #endif
 
-template <bool Popcnt>
-static inline int CountSet(Bitboard b)
+template <bool Popcnt> static inline int CountSet(Bitboard b)
 {
     if (Popcnt)
         return __builtin_popcountll(b);
@@ -130,9 +130,9 @@ static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enem
     push &= T;
     capturesA &= enemy & T;
     capturesB &= enemy & T;
-    int n = 4 * (CountSet<Popcnt>(push & last) + CountSet<Popcnt>(capturesA & last) +
-                 CountSet<Popcnt>(capturesB & last)) +
-            CountSet<Popcnt>(capturesA & ~last) + CountSet<Popcnt>(capturesB & ~last);
+    int n =
+        4 * (CountSet<Popcnt>(push & last) + CountSet<Popcnt>(capturesA & last) + CountSet<Popcnt>(capturesB & last)) +
+        CountSet<Popcnt>(capturesA & ~last) + CountSet<Popcnt>(capturesB & ~last);
     if (Kind != GEN_CAPTURES)
         n += CountSet<Popcnt>(push & ~last) + CountSet<Popcnt>(twice & T);
     return n;
@@ -142,8 +142,7 @@ static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enem
 // pieces of one kind and the targets of one piece from the highest square down.
 // CountOnly counts the moves the list would receive without writing them (perft's last ply), with
 // Popcnt by the processor's instruction.
-template <GenKind Kind, bool CountOnly, bool Popcnt = false>
-static int Generate(const Position& pos, MoveList* list)
+template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate(const Position& pos, MoveList* list)
 {
     const int u = pos.m_side, e = u ^ 1, k = pos.m_king[u];
     const Bitboard own = pos.m_bitsAll[u];
@@ -274,7 +273,7 @@ static int Generate(const Position& pos, MoveList* list)
         while (sliders && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(sliders);
             Bitboard attacks = type == BISHOP ? BishopAttacks(s, occ)
-                               : type == ROOK ? RookAttacks(s, occ)
+                : type == ROOK                ? RookAttacks(s, occ)
                                               : QueenAttacks(s, occ);
             addAll(s, attacks & pieceTargets & pinMask(s), piece);
         }
@@ -327,7 +326,8 @@ void GenAllMoves(const Position& pos, MoveList& list)
 // The counting generator built for processors with POPCNT: everything it calls is built into it.
 __attribute__((target("popcnt"), flatten)) static int CountWithPopcnt(const Position& pos)
 {
-    return pos.m_checkers ? Generate<GEN_EVASIONS, true, true>(pos, nullptr) : Generate<GEN_ALL, true, true>(pos, nullptr);
+    return pos.m_checkers ? Generate<GEN_EVASIONS, true, true>(pos, nullptr)
+                          : Generate<GEN_ALL, true, true>(pos, nullptr);
 }
 
 static bool ProcessorHasPopcnt()
@@ -342,8 +342,8 @@ int CountLegalMoves(const Position& pos)
 {
 #if QUELM_POPCNT_AT_RUN_TIME
     const int n = hasPopcnt ? CountWithPopcnt(pos)
-                  : pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr)
-                                   : Generate<GEN_ALL, true>(pos, nullptr);
+        : pos.m_checkers    ? Generate<GEN_EVASIONS, true>(pos, nullptr)
+                            : Generate<GEN_ALL, true>(pos, nullptr);
 #else
     const int n = pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
 #endif

@@ -79,8 +79,7 @@ void Position::ForgetOldestMoves(int keep)
     m_undoCnt = keep;
 }
 
-template <class Saved>
-inline void Position::SaveState(Saved& saved) const
+template <class Saved> inline void Position::SaveState(Saved& saved) const
 {
     saved.castlings = m_castlings;
     saved.checkers = m_checkers;
@@ -88,8 +87,7 @@ inline void Position::SaveState(Saved& saved) const
     saved.fifty = m_fifty;
 }
 
-template <class Saved>
-inline void Position::RestoreState(const Saved& saved)
+template <class Saved> inline void Position::RestoreState(const Saved& saved)
 {
     m_checkers = saved.checkers;
     m_ep = saved.ep;
@@ -108,8 +106,7 @@ void Position::PushUndo(Move m)
 void Position::SetInitial(bool chess960) { SetFEN(START_FEN, chess960); }
 
 // The pieces' squares, and with Keys their hash keys.
-template <bool Keys>
-inline void Position::Put(int s, int code)
+template <bool Keys> inline void Position::Put(int s, int code)
 {
     ASSERT(s <= H1);
     ASSERT(m_board[s] == NOPIECE);
@@ -123,8 +120,7 @@ inline void Position::Put(int s, int code)
     }
 }
 
-template <bool Keys>
-inline void Position::Lift(int s)
+template <bool Keys> inline void Position::Lift(int s)
 {
     ASSERT(s <= H1);
     int piece = m_board[s];
@@ -145,9 +141,9 @@ void Position::RemovePiece(int s) { Lift<true>(s); }
 Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
 {
     Bitboard result = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) | (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) |
-                      (KingAttacks[s] & pos.m_bits[KING | a]);
+        (KingAttacks[s] & pos.m_bits[KING | a]);
     Bitboard sliders = (BishopRays[s] & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a])) |
-                       (RookRays[s] & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
+        (RookRays[s] & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
     while (sliders) {
         int t = PopLSB(sliders);
         if (!(Between[t][s] & occ))
@@ -156,15 +152,11 @@ Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
     return result;
 }
 
-void Position::ComputeCheckers()
-{
-    m_checkers = Attackers(*this, m_king[m_side], m_side ^ 1, Occupied());
-}
+void Position::ComputeCheckers() { m_checkers = Attackers(*this, m_king[m_side], m_side ^ 1, Occupied()); }
 
 // The king goes to the g- or c-file, the rook beside it on the inner side; either may already
 // stand there, or on the other's target.
-template <bool Keys>
-void Position::MakeCastle960(int king, int rook, int u)
+template <bool Keys> void Position::MakeCastle960(int king, int rook, int u)
 {
     const bool kingSide = rook > king;
     const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
@@ -179,8 +171,7 @@ void Position::MakeCastle960(int king, int rook, int u)
 
 // With Full, everything a move changes, saved on the undo stack; without, only what move
 // generation reads (see MakeCountingMove).
-template <bool Full>
-void Position::Make(Move m)
+template <bool Full> void Position::Make(Move m)
 {
     const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
     const int captured = MoveCaptured(m), promotion = MovePromotion(m);
@@ -305,8 +296,7 @@ void Position::Make(Move m)
 }
 
 // The pieces back where they stood before m; with Full also the material and counts.
-template <bool Full>
-void Position::Unmake(Move m)
+template <bool Full> void Position::Unmake(Move m)
 {
     const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
     const int captured = MoveCaptured(m), promotion = MovePromotion(m);

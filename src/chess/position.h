@@ -118,24 +118,17 @@ public:
 
 private:
     void ComputeCheckers();
-    template <bool Keys>
-    void Put(int s, int code);
-    template <bool Keys>
-    void Lift(int s);
-    template <bool Full>
-    void Make(Move m);
-    template <bool Full>
-    void Unmake(Move m);
-    template <bool Keys>
-    void MakeCastle960(int king, int rook, int u);
+    template <bool Keys> void Put(int s, int code);
+    template <bool Keys> void Lift(int s);
+    template <bool Full> void Make(Move m);
+    template <bool Full> void Unmake(Move m);
+    template <bool Keys> void MakeCastle960(int king, int rook, int u);
     // Writes the castling rights of a Chess960 set-up as X-FEN; returns the end of the text.
     char* CastlingText960(char* p) const;
     // What a move changes besides the pieces and keys, into and out of an undo entry or a
     // CountingUndo.
-    template <class Saved>
-    void SaveState(Saved& saved) const;
-    template <class Saved>
-    void RestoreState(const Saved& saved);
+    template <class Saved> void SaveState(Saved& saved) const;
+    template <class Saved> void RestoreState(const Saved& saved);
     // Saves what a move or null move changes; the move word is 0 for a null move.
     void PushUndo(Move m);
 };

@@ -6,14 +6,70 @@ using Move = uint32_t;
 
 // Squares: a8 = 0 ... h8 = 7, a7 = 8 ... h1 = 63; NF means no square.
 enum Square : int {
-    A8, B8, C8, D8, E8, F8, G8, H8,
-    A7, B7, C7, D7, E7, F7, G7, H7,
-    A6, B6, C6, D6, E6, F6, G6, H6,
-    A5, B5, C5, D5, E5, F5, G5, H5,
-    A4, B4, C4, D4, E4, F4, G4, H4,
-    A3, B3, C3, D3, E3, F3, G3, H3,
-    A2, B2, C2, D2, E2, F2, G2, H2,
-    A1, B1, C1, D1, E1, F1, G1, H1,
+    A8,
+    B8,
+    C8,
+    D8,
+    E8,
+    F8,
+    G8,
+    H8,
+    A7,
+    B7,
+    C7,
+    D7,
+    E7,
+    F7,
+    G7,
+    H7,
+    A6,
+    B6,
+    C6,
+    D6,
+    E6,
+    F6,
+    G6,
+    H6,
+    A5,
+    B5,
+    C5,
+    D5,
+    E5,
+    F5,
+    G5,
+    H5,
+    A4,
+    B4,
+    C4,
+    D4,
+    E4,
+    F4,
+    G4,
+    H4,
+    A3,
+    B3,
+    C3,
+    D3,
+    E3,
+    F3,
+    G3,
+    H3,
+    A2,
+    B2,
+    C2,
+    D2,
+    E2,
+    F2,
+    G2,
+    H2,
+    A1,
+    B1,
+    C1,
+    D1,
+    E1,
+    F1,
+    G1,
+    H1,
     NF
 };
 
@@ -55,9 +111,9 @@ inline Move MakeMoveWord(int from, int to, int piece, int captured = 0, int prom
 }
 
 constexpr Move MOVE_WHITE_SHORT = 53180;  // e1g1
-constexpr Move MOVE_WHITE_LONG = 52924;   // e1c1
+constexpr Move MOVE_WHITE_LONG = 52924;  // e1c1
 constexpr Move MOVE_BLACK_SHORT = 53636;  // e8g8
-constexpr Move MOVE_BLACK_LONG = 53380;   // e8c8
+constexpr Move MOVE_BLACK_LONG = 53380;  // e8c8
 
 // Castling in a position set up for Chess960: the king's word from its square to its own rook's,
 // marked by this bit, so that its text needs no position and no rook move can look like it.

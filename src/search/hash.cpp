@@ -272,4 +272,3 @@ void StoreHashModern(TransTable& table, const Position& pos, Move move, int dept
     StoreWord(e.words[2], n2);
     StoreWord(e.words[1], n1);
 }
-

@@ -73,7 +73,8 @@ uint64_t PerftKey(const Position& pos)
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-uint64_t CountReplies(Position& pos, const MoveList& list)
+uint64_t
+CountReplies(Position& pos, const MoveList& list)
 {
     uint64_t total = 0;
     CountingUndo undo;
@@ -100,8 +101,7 @@ void EnsurePerftTable()
 
 // The count below pos on the given lists; with a flag, a raised flag ends it early with a count of
 // no use.
-template <bool Abandonable>
-uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool>* abandon)
+template <bool Abandonable> uint64_t Count(Position& pos, int depth, MoveList* lists, const std::atomic<bool>* abandon)
 {
     if (depth == 0)
         return 1;

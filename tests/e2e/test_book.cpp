@@ -29,8 +29,7 @@ TEST(BookStartUp, FromEachKindOfFile)
             " d4 75%, e4 25%\n\n"},
         // A book.bin that is no file leaves the text book to build the book; a book.txt that is none
         // is no book.
-        {{{"book.txt", "book.txt"}}, "book.bin", "can't open book.bin\n" + fromText,
-            " Nf3 80%, e4 16%, d4 4%\n\n"},
+        {{{"book.txt", "book.txt"}}, "book.bin", "can't open book.bin\n" + fromText, " Nf3 80%, e4 16%, d4 4%\n\n"},
         {{}, "book.txt", NO_BOOK, " \n\n"},
     };
     for (const StartCase& c : cases) {

@@ -10,7 +10,7 @@ namespace {
 // The time and rate lines vary from run to run.
 std::string MaskTiming(std::string text)
 {
-    for (auto [label, mask] : {std::pair{" Time:  ", "T"}, std::pair{" Knps:  ", "R"}}) {
+    for (auto [label, mask] : {std::pair {" Time:  ", "T"}, std::pair {" Knps:  ", "R"}}) {
         for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
             size_t from = at + std::strlen(label), to = text.find('\n', from);
             text.replace(from, to - from, mask);
@@ -35,9 +35,9 @@ TEST(PerftCommand, OutputAndDepthWords)
         for (const char* line : {"perft\n", "perft 0\n", "perft -3\n", "perft abc\n", "pe\n", "pe x\n"})
             EXPECT_EQ(MaskTiming(Reply(line, args)), START_DEPTH_1) << line;
         EXPECT_EQ(MaskTiming(Reply("setboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nperft 3\n", args)),
-                  "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
+            "\n\n Nodes: 0\n Time:  T\n Knps:  R\n\n");
         EXPECT_EQ(Reply("perft 64\nperft 99999999999\n", args),
-                  "perft: depth 64 is above the limit of 63\nperft: depth 2147483647 is above the limit of 63\n");
+            "perft: depth 64 is above the limit of 63\nperft: depth 2147483647 is above the limit of 63\n");
     }
     // Every root move's count in its place.
     EXPECT_EQ(MaskTiming(Reply("perft 4\n", PERFT_THREADS[1])), MaskTiming(Reply("perft 4\n")));
@@ -60,8 +60,9 @@ TEST(PerftCommand, ExitStopsAndOtherInputWaits)
         EXPECT_EQ(out, MaskTiming(Reply("perft 1\n", args)) + Reply("board\nlist\nfen\n")) << out;
         // The game position and its history are untouched by a stopped count.
         EXPECT_EQ(Reply("force\ne2e4\nperft 3\nexit\nfen\nundo\nfen\n", args).substr(1),
-                  " h7h6 - 562\n"
-                  "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" + START_FEN_LINE);
+            " h7h6 - 562\n"
+            "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\n" +
+                START_FEN_LINE);
     }
     // A deep count stopped after its first move ends at once, its threads with it.
     EXPECT_EQ(Reply("perft 7\nexit\nquit\n", PERFT_THREADS[1]), "\n h2h3 - 106678423\n");
@@ -100,9 +101,9 @@ TEST(PerftCommand, InputDuringACount)
 TEST(GameCommands, MovesTakeBacksAndSetUp)
 {
     EXPECT_EQ(Reply("force\ne4\nNf6\nfen\nremove\nfen\n"),
-              "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
+        "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\n" + START_FEN_LINE);
     EXPECT_EQ(Reply("force\nsetboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1\nO-O\nfen\nlist\n"),
-              "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
+        "4k3/8/8/8/8/8/8/5RK1 b - - 1 1\ne8e7 e8d7 e8d8  -- total 3 moves\n");
     EXPECT_EQ(Reply("setboard 1234\nfen\nsetboard\nfen\n"),
         "tellusererror Illegal position: 1234\n" + START_FEN_LINE + START_FEN_LINE);
     EXPECT_EQ(Reply("force\ne4\ne5\nnew\nfen\n"), START_FEN_LINE);
@@ -138,7 +139,8 @@ TEST(GameCommands, LongGameInForceMode)
     EXPECT_NE(out.find("total = 301\n"), std::string::npos);
     EXPECT_NE(out.find("\n Nodes: 778\n"), std::string::npos);
     EXPECT_NE(out.find("rnbqkb1r/pppp1ppp/5n2/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 1199 601\ntotal = 300\n"),
-              std::string::npos) << out;
+        std::string::npos)
+        << out;
 }
 
 TEST(GameCommands, ListFenAndRepOnConsole)
@@ -148,7 +150,8 @@ TEST(GameCommands, ListFenAndRepOnConsole)
     std::string out = AfterStartup(r.out);
     EXPECT_NE(out.find("h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 a2a3 a2a4 g1h3 g1f3 "
                        "b1c3 b1a3  -- total 20 moves"),
-              std::string::npos) << out;
+        std::string::npos)
+        << out;
     EXPECT_NE(out.find("Black(1): "), std::string::npos);
     EXPECT_NE(out.find("total = 2"), std::string::npos);
 }

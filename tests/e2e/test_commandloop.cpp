@@ -75,7 +75,8 @@ TEST(CommandLoop, HashOptionOnTheConsole)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"setoption name Hash value 64\n", SIZES_64},
-        {"setoption name Hash value 0\n", "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
+        {"setoption name Hash value 0\n",
+            "info string Hash must be a whole number from 1 to 51738, not 0: unchanged\n"},
         // Option names are read in any case, as UCI has them.
         {"setoption name hash value 64\n", SIZES_64},
         {"setoption name hashes value 64\n", "info string unknown option hashes\n"},
@@ -190,8 +191,9 @@ TEST(CommandLoop, ClosedOutputPipe)
 {
     RunOptions o;
     o.binary = "bash";
-    o.args = {"-c", "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
-                        "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
+    o.args = {"-c",
+        "(sleep 0.3; printf 'perft 4\\nlist\\nquit\\n') | '" + QuelmBinary() +
+            "' | head -c 1 >/dev/null; exit ${PIPESTATUS[1]}"};
     RunResult r = RunQuelm(o);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);

@@ -53,8 +53,8 @@ TEST(Game, TwoEnginesPlayInXboardMode)
         std::string move;
         while (move.empty() && !over) {
             std::optional<std::string> line = e.ReadLine(int(budget + 5000));
-            ASSERT_TRUE(line.has_value()) << "no move from side " << mover << " at ply " << plies
-                                          << "\n" << transcript[mover];
+            ASSERT_TRUE(line.has_value()) << "no move from side " << mover << " at ply " << plies << "\n"
+                                          << transcript[mover];
             transcript[mover] += *line + "\n";
             ASSERT_EQ(line->find("Illegal move"), std::string::npos) << transcript[mover];
             // "otim" is not one of the engine's commands; everything else sent must be understood.
@@ -77,7 +77,7 @@ TEST(Game, TwoEnginesPlayInXboardMode)
         plies++;
         const int other = mover ^ 1;
         side[other].Send("time " + std::to_string(clockMs[other] / 10) + "\notim " +
-                         std::to_string(clockMs[mover] / 10) + "\n" + move + "\n");
+            std::to_string(clockMs[mover] / 10) + "\n" + move + "\n");
     }
     EXPECT_GE(plies, 10);
     for (Session& e : side) {

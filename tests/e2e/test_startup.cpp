@@ -30,8 +30,8 @@ TEST(StartUp, OnAConsole)
     RunResult r = RunPty("quit\n");
     ExpectCleanExit(r);
     EXPECT_EQ(MaskSeed(r.out),
-        std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + NO_BOOK_ON_A_CONSOLE + "seed = N\n\n" + CONSOLE_HINT +
-            "White(1): ");
+        std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + DEFAULT_SIZES + NO_BOOK_ON_A_CONSOLE + "seed = N\n\n" +
+            CONSOLE_HINT + "White(1): ");
     ExpectSeedIsNow(r.out);
 }
 
@@ -69,8 +69,8 @@ TEST(StartUp, CommandLineOptions)
         RunResult r = RunPty("isready\n", c.args);
         ExpectCleanExit(r);
         EXPECT_EQ(MaskSeed(r.out),
-            std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + c.sizes + NO_BOOK_ON_A_CONSOLE +
-                "seed = N\n\n" + CONSOLE_HINT + "White(1): readyok\nWhite(1): ");
+            std::string(HIGHLIGHT_ON) + BANNER + HIGHLIGHT_OFF + c.sizes + NO_BOOK_ON_A_CONSOLE + "seed = N\n\n" +
+                CONSOLE_HINT + "White(1): readyok\nWhite(1): ");
     }
 }
 
@@ -132,8 +132,8 @@ TEST(Log, TranscriptOfAConsoleRunHasNoEscapes)
     o.terminal = true;
     ExpectCleanExit(RunQuelm(o));
     EXPECT_EQ(dir.Read("quelm.log"),
-        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + NO_BOOK_ON_A_CONSOLE + "\n" + CONSOLE_HINT + "White(1): isready\n" + "readyok\n" +
-            "White(1): quit\n");
+        BANNER + DEFAULT_SIZES + "resize hash:\n" + SIZES_64 + NO_BOOK_ON_A_CONSOLE + "\n" + CONSOLE_HINT +
+            "White(1): isready\n" + "readyok\n" + "White(1): quit\n");
 }
 
 TEST(Log, OptionsThatOpenItOrNot)

@@ -72,7 +72,8 @@ int BusyThreads(int pid)
 }
 
 // UCI on four threads: moves for a depth and for "stop", the threads asleep between searches, the
-// hash resized between searches, a change of "Threads" during a search carried out after it, and "quit" during a search.
+// hash resized between searches, a change of "Threads" during a search carried out after it, and "quit" during a
+// search.
 TEST(Threads, UciSearchesOnFourThreads)
 {
     Conversation c;

@@ -87,8 +87,7 @@ std::vector<ConformanceCase> ReadConformance(const std::string& name);
 
 // Plays each case of a conformance file from the start position, checks its FEN, and compares what
 // `produce` makes of the position with the expected text; reports the first few differences.
-template <typename Produce>
-void CheckConformance(const std::string& name, Produce&& produce)
+template <typename Produce> void CheckConformance(const std::string& name, Produce&& produce)
 {
     EnsureChessTables();
     std::vector<ConformanceCase> cases = ReadConformance(name);
@@ -101,7 +100,8 @@ void CheckConformance(const std::string& name, Produce&& produce)
         ASSERT_EQ(FenOf(pos), c.fen) << name << " line " << c.line;
         std::string got = produce(static_cast<const Position&>(pos));
         if (got != c.expected && ++failures <= 5)
-            ADD_FAILURE() << name << " line " << c.line << ": " << c.fen << "\n got: " << got << "\nwant: " << c.expected;
+            ADD_FAILURE() << name << " line " << c.line << ": " << c.fen << "\n got: " << got
+                          << "\nwant: " << c.expected;
     }
     EXPECT_EQ(failures, 0) << name;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdlib>
 
-#include "chess_fixture.h"
 #include "chess/movegen.h"
+#include "chess_fixture.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
 
@@ -62,12 +62,10 @@ inline Move PickMove(const MoveList& list)
     return list.Move(int((Rand32() >> 16) % uint32_t(list.Size())));
 }
 
-
 // Visits `count` positions of games played with PickMove from the seeds above, in a fixed order
 // for a given generator seed (set it before). Stops early when visit returns false; returns how
 // many positions were visited.
-template <typename Visit>
-int ForEachPlayedPosition(int count, Visit&& visit)
+template <typename Visit> int ForEachPlayedPosition(int count, Visit&& visit)
 {
     static Position pos;
     int positions = 0, game = 0;

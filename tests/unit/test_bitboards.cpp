@@ -15,7 +15,7 @@ TEST(BitScan, HighestSquareFirst)
     std::vector<int> order;
     while (pawns)
         order.push_back(PopLSB(pawns));
-    EXPECT_EQ(order, (std::vector<int>{H2, G2, F2, E2, D2, C2, B2, A2}));
+    EXPECT_EQ(order, (std::vector<int> {H2, G2, F2, E2, D2, C2, B2, A2}));
 }
 
 // The bit-scan instruction must agree with the portable folded multiply; both parallel-add counts (and

@@ -649,8 +649,7 @@ TEST(PgnImport, GameBoundariesAndLimits)
         {"1.e4 e5 2.Nf3 2...c5", 20, Lines({"e4 e5 Nf3 c5"}), 1},
         {"{1. d4} 1. e4 (1. c4 {)} c5 [x] 1-0) ; 1. f4\n% 1. g4\n e5 *", 20, Lines({"e4 e5"}), 1},
         {"[Event \"a\"]\n[Event \"b\"]\n1. e4\n[Event \"c\"]\n1. d4 *\n\n[Event \"d\"]\n", 20, Lines({"e4", "d4"}), 3},
-        {"1. e4 e5 2. Nf3", 0, {}, 1},
-        {"1. e4 e5 2. Nf3", -3, {}, 1},
+        {"1. e4 e5 2. Nf3", 0, {}, 1}, {"1. e4 e5 2. Nf3", -3, {}, 1},
         {dance + "*", INT32_MAX, {{"", danceMoves}}, 1},  // at most 500 moves a game
         {std::string("[FEN \"") + deep + "\"]\n30. Bc4 Bc5 31. c3 *", 20, {}, 1},  // ply 58 is past maxPly
         {std::string("[FEN \"") + deep + "\"]\n30. Bc4 Bc5 31. c3 *", 60, {{deep, SplitWords("Bc4 Bc5")}}, 1},

@@ -130,8 +130,8 @@ TEST(Evaluate, OddPositionsAreSafe)
 TEST(Evaluate, Conformance)
 {
     FreshPawnTable pawns;
-    CheckConformance("eval.txt",
-                     [&](const Position& pos) { return "eval = " + std::to_string(Evaluate(pos, pawns, -INF, INF)); });
+    CheckConformance(
+        "eval.txt", [&](const Position& pos) { return "eval = " + std::to_string(Evaluate(pos, pawns, -INF, INF)); });
 }
 
 // Positions from play keep their castled flags and ply, which a FEN file cannot carry; each is

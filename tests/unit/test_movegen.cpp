@@ -30,16 +30,14 @@ std::string MovesOf(void (*gen)(const Position&, MoveList&), const Position& pos
 }
 
 // The "list" text, generation order included, as an independent implementation wrote it.
-TEST(MoveGen, Conformance)
-{
-    CheckConformance("movegen.txt", ListText);
-}
+TEST(MoveGen, Conformance) { CheckConformance("movegen.txt", ListText); }
 
 TEST(MoveGen, StartPositionOrder)
 {
     Position& pos = FreshPosition();
-    EXPECT_EQ(MovesOf(GenAllMoves, pos), "h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 "
-                                         "a2a3 a2a4 g1h3 g1f3 b1c3 b1a3");
+    EXPECT_EQ(MovesOf(GenAllMoves, pos),
+        "h2h3 h2h4 g2g3 g2g4 f2f3 f2f4 e2e3 e2e4 d2d3 d2d4 c2c3 c2c4 b2b3 b2b4 "
+        "a2a3 a2a4 g1h3 g1f3 b1c3 b1a3");
 }
 
 struct GenCase {
@@ -54,36 +52,36 @@ TEST(MoveGen, Cases)
     const GenCase cases[] = {
         {"pinned knight has no moves", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", GenAllMoves, "e1f1 e1d1 e1f2 e1d2"},
         {"pinned rook moves along its file and takes the pinner", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", GenAllMoves,
-         "e2e3 e2e4 e2e5 e2e6 e2e7 e1f1 e1d1 e1f2 e1d2"},
+            "e2e3 e2e4 e2e5 e2e6 e2e7 e1f1 e1d1 e1f2 e1d2"},
         {"en passant that opens the rank is refused", "8/8/8/r1pP1K2/8/8/8/7k w - c6 0 2", GenAllMoves,
-         "d5d6 f5g4 f5f4 f5e4 f5g5 f5e5 f5g6 f5f6 f5e6"},
+            "d5d6 f5g4 f5f4 f5e4 f5g5 f5e5 f5g6 f5f6 f5e6"},
         {"en passant without the rook", "8/8/8/2pP1K2/8/8/8/7k w - c6 0 2", GenAllMoves,
-         "d5d6 d5c6 f5g4 f5f4 f5e4 f5g5 f5e5 f5g6 f5f6 f5e6"},
+            "d5d6 d5c6 f5g4 f5f4 f5e4 f5g5 f5e5 f5g6 f5f6 f5e6"},
         {"en passant that opens a diagonal through the captured pawn", "8/5b2/8/3pP3/8/1K6/8/7k w - d6 0 2",
-         GenAllMoves, "e5e6 b3c2 b3b2 b3a2 b3c3 b3a3 b3b4 b3a4"},
+            GenAllMoves, "e5e6 b3c2 b3b2 b3a2 b3c3 b3a3 b3b4 b3a4"},
         {"double check leaves only king moves", "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1", GenAllMoves, "e1f2 e1e2"},
         {"a king checked along a file cannot step back on it", "4r2k/8/8/8/8/8/8/4K3 w - - 0 1", GenAllMoves,
-         "e1f1 e1d1 e1f2 e1d2"},
+            "e1f1 e1d1 e1f2 e1d2"},
         {"evasions by block, capture and king", "4k3/8/8/R3r3/8/3B4/8/4K1N1 w - - 0 1", GenAllMoves,
-         "g1e2 d3e2 d3e4 a5e5 e1f1 e1d1 e1f2 e1d2"},
+            "g1e2 d3e2 d3e4 a5e5 e1f1 e1d1 e1f2 e1d2"},
         {"king takes an undefended checker", "4k3/8/8/8/8/8/3q4/R3K1N1 w - - 0 1", GenEvasions, "e1f1 e1d2"},
         {"castling through an attacked square is refused", "r3k2r/8/8/8/8/5b2/8/R3K2R w KQkq - 0 1", GenAllMoves,
-         "h1g1 h1f1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 a1d1 a1c1 a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 "
-         "e1f1 e1f2 e1d2 e1g1"},
+            "h1g1 h1f1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 a1d1 a1c1 a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 "
+            "e1f1 e1f2 e1d2 e1g1"},
         {"long castling with b1 attacked is legal", "4k3/8/8/8/8/8/1r6/R3K3 w Q - 0 1", GenAllMoves,
-         "a1d1 a1c1 a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1f1 e1d1 e1c1"},
+            "a1d1 a1c1 a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1f1 e1d1 e1c1"},
         {"castling needs empty squares", "4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", GenAllMoves,
-         "g1e2 g1h3 g1f3 b1d2 b1c3 b1a3 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 "
-         "e1f1 e1d1 e1f2 e1e2 e1d2"},
+            "g1e2 g1h3 g1f3 b1d2 b1c3 b1a3 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 "
+            "e1f1 e1d1 e1f2 e1e2 e1d2"},
         {"captures include the four promotion pushes", "3qk3/2P5/8/8/8/8/8/4K3 w - - 0 1", GenCaptures,
-         "c7c8q c7c8r c7c8b c7c8n c7d8q c7d8r c7d8b c7d8n"},
+            "c7c8q c7c8r c7c8b c7c8n c7d8q c7d8r c7d8b c7d8n"},
         {"king captures only undefended pieces", "4k3/8/8/8/8/2p5/3n1n2/4K3 w - - 0 1", GenCaptures, "e1f2"},
         {"queen checks from each square once, no pawn checks", "4k3/8/8/8/8/8/3P4/3QK3 w - - 0 1", GenChecks,
-         "d1e2 d1a4 d1h5"},
+            "d1e2 d1a4 d1h5"},
         {"no knight check in reach", "4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", GenChecks, ""},
         {"knight checks from two squares", "4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", GenChecks, "e4f6 e4d6"},
         {"pawn on its last rank has no push", "P3k3/8/8/8/8/8/8/4K2p w - - 0 1", GenAllMoves,
-         "e1f1 e1d1 e1f2 e1e2 e1d2"},
+            "e1f1 e1d1 e1f2 e1e2 e1d2"},
     };
     for (const GenCase& c : cases) {
         Position& pos = FreshPosition(c.fen);
@@ -202,7 +200,7 @@ TEST(MoveGen, Chess960Castling)
         {"king already on its target", "4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1 4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
         {"rook on the king's target", "4k3/8/8/8/8/8/8/4K1R1 w G - 0 1", "e1g1 4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
         {"both wings, Black", "1r2k1r1/8/8/8/8/8/8/4K3 b bg - 0 1",
-         "e8g8 1r3rk1/8/8/8/8/8/8/4K3 w - - 1 2, e8b8 2kr2r1/8/8/8/8/8/8/4K3 w - - 1 2"},
+            "e8g8 1r3rk1/8/8/8/8/8/8/4K3 w - - 1 2, e8b8 2kr2r1/8/8/8/8/8/8/4K3 w - - 1 2"},
         {"a square the king crosses is attacked", "k3r3/8/8/8/8/8/8/1K5R w H - 0 1", ""},
         {"the same without the attacker", "k7/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1 k7/8/8/8/8/8/8/5RK1 b - - 1 1"},
         // The rook screens its king's target from the rook behind it.

@@ -14,7 +14,7 @@ TEST_F(SearchTest, PickNextTakesTheFirstOfEqualKeys)
     std::vector<Move> order;
     for (int i = 0; i < 4; i++)
         order.push_back(PickNext(list, i));
-    EXPECT_EQ(order, (std::vector<Move>{2, 1, 3, 4}));
+    EXPECT_EQ(order, (std::vector<Move> {2, 1, 3, 4}));
 }
 
 TEST_F(SearchTest, KeysRankHashMoveCapturesKillerHistory)

@@ -45,11 +45,11 @@ TEST(Pawns, PassedWeakAndScore)
         // An enemy pawn on a neighbouring file ahead stops a passer; one behind does not.
         {"neighbour-file blocker ahead", "4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1", 0, SquareSet({E4}), SquareSet({D6}),
             8 - 5 - 6 + 5},
-        {"enemy pawn behind does not stop it", "4k3/8/8/4P3/8/3p4/8/4K3 w - - 0 1", SquareSet({E5, D3}), SquareSet({E5}),
-            SquareSet({D3}), 6 - 5 - 2 + 5},
+        {"enemy pawn behind does not stop it", "4k3/8/8/4P3/8/3p4/8/4K3 w - - 0 1", SquareSet({E5, D3}),
+            SquareSet({E5}), SquareSet({D3}), 6 - 5 - 2 + 5},
         // The front span of an h-file pawn must not wrap onto the a-file, nor an a-file one onto h.
-        {"no wrap between the edge files", "4k3/8/8/8/8/p6P/7P/4K3 w - - 0 1", SquareSet({H2, H3, A3}), SquareSet({H2, H3}),
-            SquareSet({A3}), -12 - 5 - 5 + 5},
+        {"no wrap between the edge files", "4k3/8/8/8/8/p6P/7P/4K3 w - - 0 1", SquareSet({H2, H3, A3}),
+            SquareSet({H2, H3}), SquareSet({A3}), -12 - 5 - 5 + 5},
         {"no wrap for black h-file pawns", "4k3/7p/8/P7/8/8/8/4K3 w - - 0 1", SquareSet({H7, A5}), SquareSet({A5}),
             SquareSet({H7}), -5 + 5},
     };

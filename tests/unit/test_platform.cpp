@@ -20,7 +20,8 @@ namespace {
 // Standard input replaced by the given descriptor for as long as this lives.
 struct StdinFrom {
     int saved;
-    explicit StdinFrom(int fd) : saved(dup(0))
+    explicit StdinFrom(int fd)
+        : saved(dup(0))
     {
         dup2(fd, 0);
         close(fd);

@@ -91,17 +91,17 @@ TEST(SetFEN, FieldsAndLeniencies)
 {
     const FenCase cases[] = {
         {START_FEN, START_FEN, WHITE, 15, NF, 0, 0},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
-         WHITE, 0, NF, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE,
+            0, NF, 0, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 10",
-         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 10", BLACK, 15, NF, 3, 19},
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 3 10", BLACK, 15, NF, 3, 19},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0",
-         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - -5 0",
-         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 0},
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 0},
         // A side field that is neither w nor b ends the reading.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 3 10",
-         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, NF, 0, 0},
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", WHITE, 0, NF, 0, 0},
         {"4k/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
         {"  8/8/8/8/8/8/8/8   b   -   -  0  1", "8/8/8/8/8/8/8/8 b - - 0 1", BLACK, 0, NF, 0, 1},
         {"88/8/8/8/8/8/8 w - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1", WHITE, 0, NF, 0, 0},
@@ -111,11 +111,11 @@ TEST(SetFEN, FieldsAndLeniencies)
         {"4k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", "4k2r/8/8/8/8/8/8/R4K1R w k - 0 1", WHITE, 4, NF, 0, 0},
         // En passant: only a square a double step can have left.
         {"rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1",
-         "rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 1},
+            "rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", BLACK, 15, NF, 0, 1},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
-         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 15, E3, 0, 1},
+            "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK, 15, E3, 0, 1},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1",
-         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
+            "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", WHITE, 15, NF, 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - i3 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NF, 0, 0},
@@ -144,9 +144,9 @@ TEST(SetFEN, Chess960CastlingFields)
         uint8_t rooks[4];
     } cases[] = {
         {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
-         "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
+            "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
         {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1",
-         "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
+            "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", 15, {H1, F1, H8, F8}},
         // Two rooks on one wing: K is the outer one, a file letter the inner one.
         {"k7/8/8/8/8/8/8/2K2R1R w K - 0 1", "k7/8/8/8/8/8/8/2K2R1R w K - 0 1", 1, {H1, A1, H8, A8}},
         {"k7/8/8/8/8/8/8/2K2R1R w F - 0 1", "k7/8/8/8/8/8/8/2K2R1R w F - 0 1", 1, {F1, A1, H8, A8}},
@@ -458,14 +458,12 @@ TEST(Position, LegalSetUp)
         bool placement;  // 8 ranks of 8 squares
         bool legal;  // one king each, the side not to move not in check
     } cases[] = {
-        {START_FEN, true, true},
-        {"4k3/8/8/8/8/8/8/4K3 b - -", true, true},
+        {START_FEN, true, true}, {"4k3/8/8/8/8/8/8/4K3 b - -", true, true},
         {"4k3/8/8/8/8/8/8/4K2 w - -", false, false},  // a rank of 7 squares
         {"4k3/8/8/8/8/8/8/4K3/8 w - -", false, false},  // 9 ranks
         {"4k3/8/8/8/8/8/4K3 w - -", false, false},  // 7 ranks
         {"4k3/8/8/8/8/8/8/4K1p2 w - -", false, false},  // 9 squares
-        {"4k3/8/8/8/8/8/8/4X3 w - -", false, false},
-        {"4k3/8/8/8/8/8/8/8 w - -", true, false},  // no white king
+        {"4k3/8/8/8/8/8/8/4X3 w - -", false, false}, {"4k3/8/8/8/8/8/8/8 w - -", true, false},  // no white king
         {"4k3/8/8/8/8/8/8/3KK3 w - -", true, false},  // two white kings
         {"4k3/8/8/8/8/8/8/4R1K1 b - -", true, true},  // the side to move may be in check
         {"4k3/8/8/8/8/8/8/4R1K1 w - -", true, false},

@@ -114,7 +114,12 @@ TEST(TimeBudget, FixedTimeEndsEarly)
     }
     // "st" gives seconds: fractions, rubbish, negative and absurd values.
     const std::pair<const char*, int32_t> typed[] = {
-        {"2.5", 2500}, {"0.0015", 1}, {"x", 0}, {"-3", 0}, {"1e30", INT32_MAX}, {"nan", 0},
+        {"2.5", 2500},
+        {"0.0015", 1},
+        {"x", 0},
+        {"-3", 0},
+        {"1e30", INT32_MAX},
+        {"nan", 0},
     };
     for (const auto& [text, limit] : typed) {
         limits.SetFixedTime(SecondsToMilliseconds(text));
@@ -209,12 +214,9 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
         const char* line;
         int32_t increment;
     } cases[] = {
-        {"go btime 5000", 0},
-        {"go btime 5000 binc 20", 20},
-        {"go wtime 5000", 3000},  // the other side's clock
+        {"go btime 5000", 0}, {"go btime 5000 binc 20", 20}, {"go wtime 5000", 3000},  // the other side's clock
         {"go btime", 3000},  // no value
-        {"go depth 1 btime", 3000},
-        {"go infinite btime 5000", 3000},  // nothing after "infinite" counts
+        {"go depth 1 btime", 3000}, {"go infinite btime 5000", 3000},  // nothing after "infinite" counts
     };
     // Black is mated: every search ends at once.
     ASSERT_TRUE(engine.game.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));

@@ -91,8 +91,8 @@ int main()
     start.hStdOutput = engineOutput;
     start.hStdError = engineError;
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(engine.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-            nullptr, &start, &process))
+    if (!CreateProcessW(engine.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+            &start, &process))
         Fail("CreateProcessW");
     if (job != nullptr)
         AssignProcessToJobObject(job, process.hProcess);

@@ -40,8 +40,9 @@ TEST(WindowsConsole, StartUpAndCommands)
     RunResult r = OnConsole("isready\rping 7\rquit\r");
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
-    ExpectInOrder(r.out, {BRIGHT + "Quelm 6.25 KX", NORMAL, "main hash:", "pawn hash:", "seed = ", "White(1):",
-                             "readyok", "White(1):", "pong 7", "White(1):"});
+    ExpectInOrder(r.out,
+        {BRIGHT + "Quelm 6.25 KX", NORMAL, "main hash:", "pawn hash:", "seed = ", "White(1):", "readyok",
+            "White(1):", "pong 7", "White(1):"});
 }
 
 // Keys pressed while the engine thinks are seen as waiting input: "isready" is answered during the
