@@ -22,6 +22,7 @@ else
         libbenchmark-dev                         # Google Benchmark (release benchmarks)
         libfathom-dev libfathom-dev:i386 fathom  # Syzygy probing, 64- and 32-bit; fathom checks it
         clang libclang-rt-14-dev                 # libFuzzer and its sanitizer runtimes
+        clang-format                             # the layout check of make test
         stockfish toga2                          # opponents and yardsticks in the benchmarks
         xboard xvfb xauth xdotool                # xboard on a virtual screen, driven by key presses
         pgn-extract                              # its eco.pgn: test data and the book of make run

@@ -75,10 +75,25 @@ signature() {
     fi
 }
 
+# The sources as the tree's .clang-format lays them out; counts as one test.
+formatting() {
+    echo "=== format: clang-format --dry-run -Werror"
+    local files
+    mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'src/*.c' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
+        'bench/*.h' 'tools/*.cpp' 'tools/*.h' | grep -v '^tests/data/')
+    if clang-format --dry-run -Werror "${files[@]}" >"$logs/format.log" 2>&1; then
+        echo "format: ${#files[@]} files as .clang-format lays them out"
+        passed=$((passed + 1))
+    else
+        broken "the format check (clang-format --dry-run -Werror)" "$logs/format.log"
+    fi
+}
+
 # The builds for processors with POPCNT and BMI2 run only on such a processor.
 has_bmi2=false
 grep -qw bmi2 /proc/cpuinfo && grep -qw popcnt /proc/cpuinfo && has_bmi2=true
 
+formatting
 variant release
 if $has_bmi2; then
     variant release-bmi2
