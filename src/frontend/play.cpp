@@ -3,6 +3,7 @@
 
 #include "book/probe.h"
 #include "chess/movetext.h"
+#include "eval/evaluate.h"
 #include "frontend/commands.h"
 #include "frontend/game.h"
 #include "frontend/polling.h"
@@ -84,23 +85,76 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
 
 namespace {
 
+// Whether m is a legal move of the position.
+bool IsLegal(const Position& position, Move m)
+{
+    MoveList legal;
+    GenAllMoves(position, legal);
+    for (int i = 0; i < legal.count; i++)
+        if (legal.Move(i) == m)
+            return true;
+    return false;
+}
+
+// The reply a look one ply ahead finds best for the side to move of the position: a mate, else the
+// best evaluation after it; 0 when it has no move.
+Move BestStaticReply(const Position& position, PawnTable& pawns)
+{
+    static Position copy;
+    CopyPosition(copy, position);
+    MoveList replies, answers;
+    GenAllMoves(copy, replies);
+    Move best = 0;
+    int bestScore = -INFINITE_SCORE;
+    for (int i = 0; i < replies.count; i++) {
+        const Move m = replies.Move(i);
+        copy.MakeMove(m);
+        GenAllMoves(copy, answers);
+        int score;
+        if (answers.count == 0)
+            score = copy.m_checkers != 0 ? MATE : 0;
+        else
+            score = -Evaluate(copy, pawns, -INFINITE_SCORE, INFINITE_SCORE);
+        copy.UnmakeMove();
+        if (score > bestScore) {
+            best = m;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The reply to ponder on in the position after the move played: the second move of the variation
+// that chose it; where the variation ends with the move, the table's move for the position it
+// reached, or else the reply a look one ply ahead finds.
+Move ExpectedReply(SearchWorker& worker, Move played, const Position& after)
+{
+    const PvLine& pv = worker.bestPv;
+    if (pv.count >= 2 && pv.moves[0] == played)
+        return pv.moves[1];
+    const Move stored = ProbeHashMove(worker.transTable, after).move;
+    if (stored != 0 && IsLegal(after, stored))
+        return stored;
+    return BestStaticReply(after, worker.pawnTable);
+}
+
 // Prints the move the search chose and, outside UCI, plays it on the game and claims the end of the
 // game it made; the move chosen.
 Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 {
-    // Stopped inside the first iteration: the best root move searched so far, else the first in order.
-    if (move == 0)
-        move = !worker.pvTable[0].Empty() ? worker.pvTable[0].moves[0] : worker.moveLists[0].Move(0);
-
     char text[16];
     MoveToText(move, text);
     if (uciMode) {
+        PrintPlayedLine(worker, move);
         OutF("\nbestmove %s", text);
         // The reply the engine expects, for the front end to ponder on.
-        const PvLine& pv = worker.bestPv;
-        if (engine.ponder && pv.count >= 2 && pv.moves[0] == move) {
-            MoveToText(pv.moves[1], text);
-            OutF(" ponder %s", text);
+        if (engine.ponder) {
+            static Position after;
+            CopyPosition(after, game);
+            after.MakeMove(move);
+            const Move reply = ExpectedReply(worker, move, after);
+            if (reply != 0)
+                OutF(" ponder %s", MoveToText(reply, text));
         }
         Out("\n");
     } else {
@@ -115,16 +169,6 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
         ClaimGameEnd(game, drawnBefore);
     }
     return move;
-}
-
-// The reply to ponder on after the move played: the second move of the variation that chose it, or,
-// where the variation ends with the move, the table's move for the position it reached.
-Move ExpectedReply(const SearchWorker& worker, Move played, const Position& game)
-{
-    const PvLine& pv = worker.bestPv;
-    if (pv.count == 0 || pv.moves[0] != played)
-        return 0;
-    return pv.count >= 2 ? pv.moves[1] : ProbeHashMove(worker.transTable, game).move;
 }
 
 // The search of one move, from the book or by deepening; false when it ended without a move.
@@ -255,6 +299,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
+    ForgetShownLines();
     PrintSearchedPosition(worker.root);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, legal.count, move);
@@ -265,10 +310,9 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
 
     // Thinking on the opponent's time, move after move while the opponent plays the expected reply;
     // lines kept back during the search go first, in their order, and are not pondered past.
-    for (;;) {
+    while (xboardMode && engine.ponder && forceMode == 0 && !quitRequested && commandQueue.empty()) {
         const Move guess = ExpectedReply(worker, played, game);
-        if (!xboardMode || !engine.ponder || forceMode != 0 || quitRequested || !commandQueue.empty() || guess == 0 ||
-            !Ponder(worker, game, guess, played))
+        if (guess == 0 || !Ponder(worker, game, guess, played))
             return;
     }
 }

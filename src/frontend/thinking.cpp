@@ -11,6 +11,24 @@ int protocolVersion = 0;
 
 namespace {
 
+// The first move of the last UCI line of rank 1 in this search, 0 before the first line.
+Move shownMove = 0;
+
+// How many moves of a line are shown: it ends where the game would, at a draw by the fifty-move
+// rule or by a repetition (one earlier occurrence since a capture or pawn move, as the search
+// counts it); moves after such a draw are no part of a game.
+int ShownLength(const Position& root, const PvLine& line)
+{
+    static Position copy;
+    CopyPosition(copy, root);
+    for (int i = 0; i < line.count; i++) {
+        copy.MakeMove(line.moves[i]);
+        if (copy.m_fifty >= 100 || CountRepetitions(copy) >= 2)
+            return i + 1;
+    }
+    return line.count;
+}
+
 // A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
 bool XboardMateScore(int score, int& column)
 {
@@ -30,7 +48,8 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
     static MoveList legal;
     char san[16];
     int number = copy.m_ply / 2 + 1;
-    for (int i = 0; i < bestPv.count; i++) {
+    const int length = ShownLength(root, bestPv);
+    for (int i = 0; i < length; i++) {
         if (copy.m_side == WHITE)
             OutF("%d. ", number++);
         else if (i == 0)
@@ -66,13 +85,38 @@ void PrintUciScore(int s)
         OutF(" cp %d", s);
 }
 
+// One line of rank k. A score that is only a bound says so when several lines are shown, where the
+// lines after the first are often bounds; a single line is shown as it always was.
+void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& line, int64_t t, int64_t count)
+{
+    char text[16];
+    OutF("info multipv %d depth %d score", k, depth);
+    PrintUciScore(worker.ShownScore(line.score));
+    if (worker.multiPv > 1 && line.bound != BOUND_EXACT)
+        Out(line.bound == BOUND_UPPER ? " upperbound" : " lowerbound");
+    OutF(" time %" PRId64 " nodes %" PRId64, t, count);
+    if (t > 0)
+        OutF(" nps %" PRId64, count / t * 1000);
+    // Only with tables loaded, so that the line is otherwise as it always was.
+    if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
+        OutF(" tbhits %" PRId64, worker.tbHits);
+    Out(" pv ");
+    const int length = ShownLength(worker.root, line.pv);
+    for (int i = 0; i < length; i++) {
+        Out(MoveToText(line.pv.moves[i], text));
+        Out(" ");
+    }
+    Out("\n");
+    if (k == 1)
+        shownMove = line.pv.moves[0];
+}
+
 void PrintUciLines(const SearchWorker& worker, int depth)
 {
     const int64_t t = worker.Elapsed();
     const int64_t count = worker.NodeCount();
     // Which records are printed is kept here, not in the search's records.
     bool printed[ROOT_MOVES] = {};
-    char text[16];
     for (int k = 1; k <= worker.multiPv; k++) {
         int chosen = -1;
         for (int i = 0; i < ROOT_MOVES; i++) {
@@ -87,21 +131,7 @@ void PrintUciLines(const SearchWorker& worker, int depth)
         if (chosen < 0)
             break;
         printed[chosen] = true;
-        const RootMove* best = &worker.rootMoves[chosen];
-        OutF("info multipv %d depth %d score", k, depth);
-        PrintUciScore(worker.ShownScore(best->score));
-        OutF(" time %" PRId64 " nodes %" PRId64, t, count);
-        if (t > 0)
-            OutF(" nps %" PRId64, count / t * 1000);
-        // Only with tables loaded, so that the line is otherwise as it always was.
-        if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
-            OutF(" tbhits %" PRId64, worker.tbHits);
-        Out(" pv ");
-        for (int i = 0; i < best->pv.count; i++) {
-            Out(MoveToText(best->pv.moves[i], text));
-            Out(" ");
-        }
-        Out("\n");
+        PrintUciLine(worker, k, depth, worker.rootMoves[chosen], t, count);
     }
     if (t > 0)
         OutF("info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 "\n", t, count, count / t * 1000);
@@ -133,6 +163,30 @@ void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
     OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, column, centiseconds, worker.NodeCount());
     PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark, !mateColumn);
     Out("\n");
+}
+
+void ForgetShownLines() { shownMove = 0; }
+
+void PrintPlayedLine(const SearchWorker& worker, Move played)
+{
+    if (!uciMode || shownMove == 0 || shownMove == played)
+        return;
+    // The move is the last finished iteration's, or a playing level's choice among its root moves.
+    static RootMove line;
+    if (!worker.bestPv.Empty() && worker.bestPv.moves[0] == played) {
+        line.pv = worker.bestPv;
+        line.score = worker.bestScore;
+        line.bound = BOUND_EXACT;
+    } else {
+        const RootMove* found = nullptr;
+        for (const RootMove& r : worker.finishedRoot)
+            if (found == nullptr && !r.pv.Empty() && r.pv.moves[0] == played)
+                found = &r;
+        if (found == nullptr)
+            return;
+        line = *found;
+    }
+    PrintUciLine(worker, 1, worker.bestDepth, line, worker.Elapsed(), worker.NodeCount());
 }
 
 void PrintCurrentMove(const SearchWorker& worker, Move m, int number)

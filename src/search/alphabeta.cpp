@@ -107,7 +107,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
         pos.MakeMove(m);
         tried++;
         const bool givesCheck = pos.m_checkers != 0;
-        int d = ExtendsMove(pos, m, n) ? depth : depth - 1;
+        int d = ply < ExtensionPlies(rootDepth) && ExtendsMove(pos, m, n) ? depth : depth - 1;
         if (depth >= 3 && !inCheck && !givesCheck && MoveCaptured(m) == NOPIECE && MovePromotion(m) == NOPIECE &&
             tried >= 3 && beta - alpha <= 1)
             d--;

@@ -49,6 +49,7 @@ void KeepTablebaseMoves(MoveList& list, const RootTablebase& tablebase)
 int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, int depth)
 {
     CopyPosition(pos, rootPosition);
+    rootDepth = depth;
     const bool inCheck = pos.m_checkers != 0;
     // The helpers search within the first thread's age.
     if (!isHelper)
@@ -57,6 +58,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     nodes++;
     for (RootMove& r : rootMoves) {
         r.score = -INFINITE_SCORE;
+        r.bound = BOUND_UPPER;
         r.pv.Clear();
     }
 
@@ -81,16 +83,23 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
             hooks->CurrentMove(*this, m, k);
         const int d = ExtendsMove(pos, m, legalCount) ? depth : depth - 1;
         int s;
+        // The window of the move's last search.
+        int low = alpha, high = beta;
         if (multiPv < 2) {
             if (k == 1) {
                 s = -AlphaBeta(-beta, -alpha, d, 1, 0);
             } else {
                 s = -AlphaBeta(-alpha - 1, -alpha, d, 1, 0);
-                if (alpha < s && s < beta)
+                high = alpha + 1;
+                if (alpha < s && s < beta) {
                     s = -AlphaBeta(-beta, -alpha, d, 1, 0);
+                    high = beta;
+                }
             }
         } else {
-            s = -AlphaBeta(-beta - 1200, -alpha + 1200, d, 1, 0);
+            low = alpha - 1200;
+            high = beta + 1200;
+            s = -AlphaBeta(-high, -low, d, 1, 0);
         }
         pos.UnmakeMove();
         if (Stopping())
@@ -102,6 +111,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
         }
         if (k < ROOT_MOVES) {
             rootMoves[k - 1].score = s;
+            rootMoves[k - 1].bound = s <= low ? BOUND_UPPER : s >= high ? BOUND_LOWER : BOUND_EXACT;
             rootMoves[k - 1].pv.Set(m, pvTable[1]);
         }
         if (s > alpha) {

@@ -34,6 +34,9 @@ struct PvLine {
 struct RootMove {
     PvLine pv;
     int32_t score;
+    // What the window the move was searched with lets the score say: BOUND_EXACT, or BOUND_UPPER
+    // (at most) and BOUND_LOWER (at least) when the search failed outside it.
+    uint8_t bound;
 };
 
 class SearchWorker;
@@ -95,6 +98,11 @@ bool IsMaterialDraw(const Position& pos);
 // Check, a single legal reply and a pawn reaching its seventh rank keep the depth; after is the
 // position with m made.
 bool ExtendsMove(const Position& after, Move m, int moveCount);
+// The plies from the root within which a move may keep the depth in an iteration of the depth: lines
+// of check after check and single replies would otherwise never reach the horizon. Twice the depth
+// and three plies more leave the extensions of ordinary positions as they are; it is lines of many
+// checks against a bare king that they end.
+constexpr int ExtensionPlies(int iterationDepth) { return 2 * iterationDepth + 3; }
 // Copies a position with the used part of its undo stack.
 void CopyPosition(Position& to, const Position& from);
 
@@ -109,7 +117,8 @@ public:
     // clock from now, killers and history cleared.
     void Begin(SearchMode searchMode, const SearchLimits& searchLimits, const Position& game);
     // Iterative deepening with aspiration windows on the root position until a rule, a limit or a
-    // stop request ends it; bestPv holds the best line of the last finished iteration.
+    // stop request ends it; bestPv holds the best line of the last finished iteration, or the move
+    // chosen from an unfinished first one.
     void Deepen(const DeepeningRules& rules);
     // A helper's search of the root it was started on, until it is stopped: the first thread's
     // iterations without reports or limits, skipping depths by its number so that the threads do
@@ -160,7 +169,13 @@ public:
     int64_t nodes = 0;
     int64_t qnodes = 0;
     int iterDepth = 1;
+    // The depth of the root search in progress, which bounds the extensions below it.
+    int rootDepth = 1;
     PvLine bestPv;
+    // What the iteration that gave bestPv proved of it, and its depth; depth 0 when a stop cut the
+    // first iteration short.
+    int bestScore = 0;
+    int bestDepth = 0;
     // The position searched; root is the copy it was started on.
     Position root;
     Position pos;
@@ -188,6 +203,8 @@ private:
     void PrepareTablebases();
     // Deepen on this thread alone.
     void Iterate(const DeepeningRules& rules);
+    // The line to play when a stop came before the first iteration ended.
+    void ChooseUnfinished();
 
     std::atomic<int> stopFlag {StopNone};
 };

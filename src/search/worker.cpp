@@ -22,6 +22,7 @@ void SearchWorker::Begin(SearchMode searchMode, const SearchLimits& searchLimits
     Stop(StopNone);
     nodes = qnodes = 0;
     bestPv.Clear();
+    bestScore = bestDepth = 0;
     startTime = PlatformMilliseconds();
     CopyPosition(root, game);
     ClearHistory();
@@ -138,6 +139,53 @@ void SearchWorker::DeepenAsHelper(int number)
     publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Whether the side to move has a legal move; list is room for them.
+bool HasLegalMove(const Position& position, MoveList& list)
+{
+    GenAllMoves(position, list);
+    return list.count != 0;
+}
+
+}  // namespace
+
+void SearchWorker::ChooseUnfinished()
+{
+    // The root's moves as its search left them: the list it took them from, the line of the best one
+    // searched to the end.
+    const MoveList& list = moveLists[0];
+    CopyPosition(pos, root);
+    Move playable = 0;
+    for (int i = 0; i < list.count; i++) {
+        const Move m = list.Move(i);
+        pos.MakeMove(m);
+        const bool stuck = !HasLegalMove(pos, moveLists[1]);
+        const bool check = pos.m_checkers != 0;
+        pos.UnmakeMove();
+        // Nothing is better than a mate in one, searched or not.
+        if (stuck && check) {
+            bestPv.Set(m, PvLine());
+            bestScore = MATE - 1;
+            return;
+        }
+        if (!stuck && playable == 0)
+            playable = m;
+    }
+    if (!pvTable[0].Empty()) {
+        bestPv = pvTable[0];
+        for (const RootMove& r : rootMoves)
+            if (!r.pv.Empty() && r.pv.moves[0] == bestPv.moves[0])
+                bestScore = r.score;
+        return;
+    }
+    // Nothing is proven: the first move in the search's order that does not stalemate.
+    if (playable == 0 && list.count > 0)
+        playable = list.Move(0);
+    if (playable != 0)
+        bestPv.Set(playable, PvLine());
+}
+
 void SearchWorker::Iterate(const DeepeningRules& rules)
 {
     int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
@@ -148,10 +196,16 @@ void SearchWorker::Iterate(const DeepeningRules& rules)
     for (;;) {
         const int d = iterDepth;
         const int s = SearchRoot(root, alpha, beta, d);
-        if (Stopping())
+        if (Stopping()) {
+            if (bestPv.Empty())
+                ChooseUnfinished();
             return;
-        if (s > alpha)
+        }
+        if (s > alpha) {
             bestPv = pvTable[0];
+            bestScore = s;
+            bestDepth = d;
+        }
         bool end = false;
         const char* mark;
         if (alpha < s && s < beta) {

@@ -172,6 +172,31 @@ TEST(Ponder, UciPonderhitAndStop)
     }
 }
 
+// A search again of a position the table knows: the variation stops at the table after the move.
+// With Ponder on, the expected reply then comes from the table; with it off the answer is as ever.
+TEST(Ponder, UciReplyFromTheTableWhenTheVariationEndsWithTheMove)
+{
+    const std::string fen = "8/4K3/3N2k1/1p1PP2p/3n4/1p6/5r2/2R5 w - - 12 53";
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "Ponder on" : "Ponder off");
+        Session e;
+        e.Send(std::string("uci\nsetoption name Ponder value ") + (on ? "true" : "false") + "\n");
+        std::string seen;
+        std::optional<std::string> best;
+        for (int search = 0; search < 2; search++) {
+            seen.clear();
+            e.Send("position fen " + fen + "\ngo depth 5\n");
+            best = e.WaitForLine("bestmove ", 20000, &seen);
+            ASSERT_TRUE(best) << seen;
+        }
+        EXPECT_NE(seen.find("info multipv 1 depth 5 score cp -66 time "), std::string::npos) << seen;
+        EXPECT_NE(seen.find(" pv c1g1 \n"), std::string::npos) << seen;
+        EXPECT_EQ(*best, on ? "bestmove c1g1 ponder g6h7" : "bestmove c1g1") << seen;
+        e.Send("quit\n");
+        ExpectCleanExit(e.Wait(5000));
+    }
+}
+
 // "go searchmoves": only the legal moves listed are searched; the other entries are named and skipped.
 TEST(Ponder, UciSearchmovesSkipsIllegalEntries)
 {

@@ -207,9 +207,56 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
     EXPECT_EQ(out.find("info multipv 4 "), std::string::npos) << out;
 }
 
+// An iteration that failed low showed another move on top, and the stop came before its search
+// again ended: before the best move, one line of the move played, from the iteration that chose it.
+// When the last line already begins with the move, nothing is added.
+TEST_F(SearchTest, MovePlayedGetsTheLastLineUnderUci)
+{
+    uciMode = 1;
+    Position& pos = FreshPosition();
+    SearchLimits limits;
+    worker->Begin(ModeThink, limits, pos);
+    const Move e4 = TextToMove("e2e4", pos), d4 = TextToMove("d2d4", pos);
+    static Position after;
+    CopyPosition(after, pos);
+    after.MakeMove(e4);
+    const Move e5 = TextToMove("e7e5", after);
+    PvLine reply;
+    reply.Set(e5, PvLine());
+    worker->bestPv.Set(e4, reply);
+    worker->bestScore = 35;
+    worker->bestDepth = 3;
+    // The failed iteration's records: the old best move's bound below another's.
+    worker->rootMoves[0] = {worker->bestPv, 10, BOUND_UPPER};
+    worker->rootMoves[1] = {PvLine(), 20, BOUND_UPPER};
+    worker->rootMoves[1].pv.Set(d4, PvLine());
+    ForgetShownLines();
+    const std::string out = CaptureStdout([&] {
+        PrintThinking(*worker, Iteration {4, 20, "?"});
+        PrintPlayedLine(*worker, e4);
+        PrintPlayedLine(*worker, e4);
+    });
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_GE(lines.size(), 2u) << out;
+    EXPECT_EQ(lines[0].substr(0, 35), "info multipv 1 depth 4 score cp 20 ") << out;
+    EXPECT_EQ(lines[0].substr(lines[0].find(" pv ")), " pv d2d4 ") << out;
+    EXPECT_EQ(lines.back().substr(0, 35), "info multipv 1 depth 3 score cp 35 ") << out;
+    EXPECT_EQ(lines.back().substr(lines.back().find(" pv ")), " pv e2e4 e7e5 ") << out;
+    EXPECT_EQ(out.find("depth 3"), out.rfind("depth 3")) << out;
+
+    // The line shown begins with the move: nothing more.
+    const std::string same = CaptureStdout([&] {
+        ForgetShownLines();
+        worker->rootMoves[0].score = 30;
+        PrintThinking(*worker, Iteration {4, 30, "?"});
+        PrintPlayedLine(*worker, e4);
+    });
+    EXPECT_EQ(same.find("depth 3"), std::string::npos) << same;
+}
+
 // 218 legal moves, more than the root records hold: with 128 lines asked for, the records list the
 // first 127 moves searched; with one, the search runs over them all and finds the mate. (Deeper,
-// the seven queens' checks are extended without end.)
+// each iteration costs many times the one before: the seven queens' checks keep the depth.)
 TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
 {
     uciMode = 1;
