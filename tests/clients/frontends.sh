@@ -150,7 +150,8 @@ run_knights() {
     uci=$(wrapper knights-uci)
     mkdir -p "$home/.config"
     # Player 1 Quelm in xboard, player 2 Quelm in UCI. With a clock Knights still sends "level 40 0 0"
-    # in xboard and "wtime 0 btime 0" in UCI, next to the depth of its difficulty setting.
+    # in xboard and "wtime 0 btime 0" in UCI, next to the depth of its difficulty setting; with an
+    # increment of a second, "winc 1000 binc 1000" too, within which Quelm searches to that depth.
     cat >"$home/.config/knightsrc" <<EOF
 [Protocols]
 player1Protocol=XBoard
@@ -170,7 +171,7 @@ speakOpponentsMoves=false
 timeEnabled=true
 timeLimit=2
 numberOfMoves=40
-timeIncrement=0
+timeIncrement=1
 EOF
     HOME=$home start_session "$out/knights.log" knights
     wait_window '^Knights$' 30 || { report knights "did not start"; return 1; }
