@@ -460,10 +460,10 @@ EOF
     click 1225 655 5
     shot chessx-winboard
     click 1225 655 1
-    # What the UCI log shows: the mate as a mate, no mate-range number as centipawns, the board
-    # kept under every repeated go.
+    # What the UCI log shows: the mate as a mate, no mate-range number as centipawns (a bound says
+    # that it is one), the board kept under every repeated go.
     mates=$(grep -cE '^info .*score mate 1 .*pv d1d8' "$log")
-    big=$(grep -E '^info .*score cp -?[0-9]+' "$log" |
+    big=$(grep -E '^info .*score cp -?[0-9]+' "$log" | grep -vE ' (upper|lower)bound ' |
         awk '{ for (i = 1; i < NF; i++) if ($i == "cp" && ($(i + 1) >= 30000 || $(i + 1) <= -30000)) { print; break } }')
     bad=$(kept_board "$log")
     repeats=$(echo "$bad" | tail -n 1)
