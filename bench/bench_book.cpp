@@ -147,7 +147,7 @@ void MillionEntryBook()
         return true;
     }();
     (void)built;
-    gamePosition.SetInitial();
+    engine.game.SetInitial();
 }
 
 void BM_ProbeMillionEntries(benchmark::State& state)
@@ -155,7 +155,7 @@ void BM_ProbeMillionEntries(benchmark::State& state)
     MillionEntryBook();
     std::string text;
     for (auto _ : state)
-        benchmark::DoNotOptimize(BookProbe(gamePosition, text));
+        benchmark::DoNotOptimize(BookProbe(engine.game, text));
     state.counters["entries"] = double(book.entries.size());
 }
 BENCHMARK(BM_ProbeMillionEntries)->Unit(benchmark::kMicrosecond);

@@ -70,7 +70,7 @@ const std::vector<Board>& Set()
     static const std::vector<Board> set = [] {
         InitTables();
         InitHashKeys();
-        uciMode = 1;  // no size lines
+        SetNotesShown(false);  // no size lines
         InitHash(transTable, pawnTable);
         return MakeSet();
     }();

@@ -8,7 +8,7 @@ static void BM_ResizeHash(benchmark::State& state)
 {
     static TransTable transTable;
     static PawnTable pawnTable;
-    uciMode = 1;  // no size lines
+    SetNotesShown(false);  // no size lines
     for (auto _ : state)
         ResizeHash(transTable, pawnTable, int32_t(state.range(0)));
 }

@@ -44,7 +44,7 @@ struct Loaded {
     {
         InitTables();
         InitHashKeys();
-        uciMode = 1;
+        SetInfoPrefix("info string ");
         SetTablebasePath(tables, TablePath());
     }
 };
@@ -92,8 +92,8 @@ void BM_EndgameSearch(benchmark::State& state)
     for (auto _ : state) {
         for (const char* fen : ENDGAMES) {
             pos->SetFEN(fen);
-            ClearHash(transTable);
-            transTable.hashAge = 0;
+            transTable.Forget();
+            transTable.ResetAge();
             worker->Begin(ModeThink, limits, *pos);
             worker->Deepen(rules);
             nodes += worker->NodeCount();
@@ -103,7 +103,8 @@ void BM_EndgameSearch(benchmark::State& state)
     state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
     state.counters["nodes"] = benchmark::Counter(double(nodes), benchmark::Counter::kAvgIterations);
     state.counters["tbhits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
-    FreeHash(transTable, pawnTable);
+    transTable.Free();
+    pawnTable.Free();
 }
 BENCHMARK(BM_EndgameSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -7,10 +7,11 @@
 #include <system_error>
 #include <vector>
 
-#include "book/import.h"
+#include "chess/movetext.h"
 #include "io/files.h"
 #include "io/input.h"
 #include "io/output.h"
+#include "io/text.h"
 #include "platform/platform.h"
 
 Book book;
@@ -21,7 +22,7 @@ namespace {
 uint64_t InitialKey()
 {
     book.scratch.SetInitial();
-    return book.scratch.BookKey();
+    return book.scratch.Key();
 }
 
 // Blanks and line ends at the end of a typed file name are not part of it.
@@ -197,6 +198,19 @@ bool BookSave(const char* path)
     return true;
 }
 
+void BookAddLine(const std::string& line)
+{
+    Position& pos = book.scratch;
+    const Words tokens(line.c_str());
+    for (int i = 0; i < tokens.Count(); i++) {
+        if (Move m = TextToMove(tokens[i], pos)) {
+            // A line may be longer than the undo stack; the oldest entries are never needed here.
+            MakeGameMove(pos, m);
+            BookAdd(pos.Key(), 1);
+        }
+    }
+}
+
 void BookInit()
 {
     BookClear();
@@ -219,23 +233,4 @@ void BookInit()
         BookAddLine(line);
     }
     OutF("book.txt: %d nodes\n", int(book.entries.size()));
-}
-
-void BookCommand(const char* line)
-{
-    // A command word followed by a blank or the end of the line; the argument starts after the blank.
-    auto argument = [line](const char* command) -> const char* {
-        const size_t length = strlen(command);
-        if (strncmp(line, command, length) != 0 || (line[length] != ' ' && line[length] != '\0'))
-            return nullptr;
-        return line[length] == ' ' ? line + length + 1 : line + length;
-    };
-    if (strcmp(line, "book clean") == 0)
-        BookClear();
-    else if (const char* arguments = argument("book import"))
-        BookImportPgn(arguments);
-    else if (const char* name = argument("book load"))
-        BookLoad(name);
-    else if (const char* target = argument("book save"))
-        BookSave(target);
 }

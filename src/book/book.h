@@ -6,7 +6,7 @@
 
 #include "chess/position.h"
 
-// The opening book: positions by book key, each with the number of times it was reached.
+// The opening book: positions by key (Position::Key), each with the number of times it was reached.
 struct Book {
     std::map<uint64_t, int32_t> entries;
     // Working position for replaying lines and probing; its contents between calls mean nothing.
@@ -31,5 +31,5 @@ void BookInit();
 // Merges whole records of a binary book; a shorter tail is ignored. With replaceInitial a count of the
 // initial position in the data replaces the one the cleared book gave it.
 void BookMergeRecords(const unsigned char* data, size_t size, bool replaceInitial);
-// The "book clean|import|load|save" commands; the whole line is passed.
-void BookCommand(const char* line);
+// Adds one book.txt line: its blank-separated moves, played from scratch as the caller set it.
+void BookAddLine(const std::string& line);

@@ -267,23 +267,10 @@ void PgnReader::MoveToken(const char* text, size_t length)
     pos.MakeMove(m);
     moves++;
     const bool counted = colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
-    BookAdd(pos.BookKey(), counted ? 1 : 0);
+    BookAdd(pos.Key(), counted ? 1 : 0);
 }
 
 }  // namespace
-
-void BookAddLine(const std::string& line)
-{
-    Position& pos = book.scratch;
-    const Words tokens(line.c_str());
-    for (int i = 0; i < tokens.Count(); i++) {
-        if (Move m = TextToMove(tokens[i], pos)) {
-            // A line may be longer than the undo stack; the oldest entries are never needed here.
-            MakeGameMove(pos, m);
-            BookAdd(pos.BookKey(), 1);
-        }
-    }
-}
 
 int ImportPgn(std::istream& in, int32_t maxPly, int colours)
 {
@@ -325,7 +312,7 @@ bool BookImportPgn(const char* arguments)
     }
     const int games = ImportPgn(in, maxPly, colours);
     book.scratch.SetInitial();
-    book.entries.try_emplace(book.scratch.BookKey(), 1);
+    book.entries.try_emplace(book.scratch.Key(), 1);
     WriteToScreen("Games: %d, nodes: %d\n", games);
     return true;
 }

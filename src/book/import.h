@@ -14,9 +14,6 @@ constexpr int BOOK_BOTH_COLOURS = -1;
 constexpr int PGN_GAME_MOVES = 500;
 constexpr int32_t DEFAULT_MAX_PLY = 20;
 
-// Adds one book.txt line: its blank-separated moves, played from scratch as the caller set it.
-void BookAddLine(const std::string& line);
-
 // "book import <file> [maxPly] [w|b]": adds the first maxPly plies of every game of a PGN file.
 bool BookImportPgn(const char* arguments);
 

@@ -100,7 +100,7 @@ uint16_t PolyglotMove(Move m)
 
 void PolyglotBook::Refuse(const char* why)
 {
-    OutF("%sBookFile %s %s: no book moves from it\n", uciMode ? "info string " : "", path.c_str(), why);
+    InfoF("BookFile %s %s: no book moves from it", path.c_str(), why);
     usable = false;
 }
 

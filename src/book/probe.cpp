@@ -12,7 +12,7 @@
 Move BookProbe(const Position& pos, std::string& text)
 {
     text.clear();
-    if (book.entries.find(pos.BookKey()) == book.entries.end())
+    if (book.entries.find(pos.Key()) == book.entries.end())
         return 0;
 
     Position& scratch = book.scratch;
@@ -23,7 +23,7 @@ Move BookProbe(const Position& pos, std::string& text)
     int64_t total = 0;
     for (int i = 0; i < list.Size(); i++) {
         scratch.MakeMove(list.Move(i));
-        auto it = book.entries.find(scratch.BookKey());
+        auto it = book.entries.find(scratch.Key());
         if (it != book.entries.end() && it->second > 0) {
             candidates.push_back({list.Move(i), it->second});
             total += it->second;
@@ -52,13 +52,4 @@ Move BookProbe(const Position& pos, std::string& text)
             return c.move;
     }
     return candidates.back().move;
-}
-
-void PrintBookMoveLine(const std::string& text)
-{
-    if (uciMode)
-        return;
-    Out(" 0 0 0 0      (");
-    Out(text.c_str());
-    Out(")\n");
 }

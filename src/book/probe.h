@@ -16,6 +16,3 @@ struct BookCandidate {
 // 0 when there is none. text gets the listing, most played first ("e4 66%, d4 33%"), or stays empty.
 // pos is not changed; every call with a candidate takes five draws of the shared generator.
 Move BookProbe(const Position& pos, std::string& text);
-
-// The thinking line that stands for a book move: " 0 0 0 0      (", the listing, ")". Nothing under UCI.
-void PrintBookMoveLine(const std::string& text);

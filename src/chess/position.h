@@ -1,5 +1,8 @@
 #pragma once
 #include "chess/bitboards.h"
+#include "chess/fen.h"
+#include "chess/random.h"
+#include "chess/zobrist.h"
 
 // Room for a long game plus a full search line on top of it.
 constexpr int UNDO_SIZE = 1600;
@@ -23,19 +26,6 @@ struct CountingUndo {
     uint8_t castlings;
     int32_t fifty;
 };
-
-extern uint64_t ZobristKey[64][14];
-extern uint32_t ZobristPawnKey[64][14];
-extern uint64_t ZobristSideKey;
-// A castling right whose rook is not on its corner, by right (the order of the right bits) and rook
-// file; rights with rooks on the corners have no key of their own, so standard keys stay as they are.
-extern uint64_t ZobristCastleKey[4][8];
-
-void SetRandomSeed(uint32_t v);
-uint32_t Rand32();
-uint64_t Rand64();
-// Draws all Zobrist keys from seed 42; called once at start-up after InitTables.
-void InitHashKeys();
 
 class Position {
 public:
@@ -72,11 +62,10 @@ public:
     bool SetFEN(const char* text, bool chess960 = false);
     // Castling as KQkq, in Chess960 a rook's file where KQkq would name another rook.
     char* FEN(char* buf) const;
-    uint64_t BookKey() const
-    {
-        return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep) ^ m_castleKey[m_castlings & 0x0F];
-    }
-    // The book key after m, to fetch its table slot ahead: exact but after castling and en-passant
+    // The key of the whole position: the pieces and side to move (m_hash), the castling rights and
+    // the en-passant square. The transposition table and the own book are keyed by it.
+    uint64_t Key() const { return m_hash ^ uint64_t(m_castlings) ^ uint64_t(m_ep) ^ m_castleKey[m_castlings & 0x0F]; }
+    // The key after m, to fetch its table slot ahead: exact but after castling and en-passant
     // captures, whose second square it leaves out.
     uint64_t KeyAfter(Move m) const
     {
@@ -158,26 +147,25 @@ Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ);
 // null move lies in between.
 int CountRepetitions(const Position& pos);
 
+// Less than a rook's worth of pieces: a side without pawns and with less than this against a bare
+// king cannot mate by force.
+constexpr int MIN_MATING_MATERIAL = 600;
+
+// Neither side can mate: bare kings, or no pawns and one side with less than a rook's worth of
+// pieces against a bare king.
+inline bool IsInsufficientMaterial(const Position& pos)
+{
+    const int w = pos.m_material[WHITE], b = pos.m_material[BLACK];
+    if (w == 0 && b == 0)
+        return true;
+    if (pos.m_count[WPAWN] != 0 || pos.m_count[BPAWN] != 0)
+        return false;
+    return (w == 0 && b < MIN_MATING_MATERIAL) || (b == 0 && w < MIN_MATING_MATERIAL);
+}
+
 // Makes a move on the game's position; a game longer than the undo stack forgets its oldest moves.
 void MakeGameMove(Position& pos, Move m);
-
-// Whether the text up to its first blank is a FEN placement: 8 ranks of 8 squares in FEN letters.
-bool IsPlacementText(const char* text);
-
-// The FEN of Chess960 start position n (0-959) in the standard numbering; 518 is START_FEN.
-char* Chess960StartFen(int n, char* buf);
-
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A position the engine can search and play on: one king per side, the side not to move not in
 // check, no pawn on the first or last rank.
 bool IsPlayablePosition(const Position& pos);
-
-// Whether a FEN text reads as it is written: a placement (IsPlacementText), then, as far as they are
-// given, the side to move (w or b), castling rights (letters of KQkq or of files, or -) and an
-// en-passant square on the third or sixth rank (or -). The counters are read as SetFEN reads them.
-bool IsFenText(const char* text);
-
-// Sets the position from a FEN that reads as written and gives a playable position; any other text
-// leaves the position as it was and gives false.
-bool SetPlayableFEN(Position& pos, const char* text, bool chess960);

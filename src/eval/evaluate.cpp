@@ -86,7 +86,6 @@ constexpr uint8_t CAN_CASTLE_SHORT[2] = {CASTLE_WHITE_SHORT, CASTLE_BLACK_SHORT}
 constexpr uint8_t CAN_CASTLE_LONG[2] = {CASTLE_WHITE_LONG, CASTLE_BLACK_LONG};
 
 // Without pawns, a side needs at least a rook's worth to win against a bare king.
-constexpr int MIN_WINNING_MATERIAL = 600;
 constexpr int BISHOP_PAIR = 20;
 
 // Game phase: each side's pieces by weight, capped; below END_GAME_PHASE the enemy king walks out.
@@ -186,16 +185,6 @@ inline EvalContext MakeContext(const Position& pos, const PawnEntry& e)
         {OUTPOST[WHITE] & e.attacksWhite & e.safeFromBlack, OUTPOST[BLACK] & e.attacksBlack & e.safeFromWhite},
         {OUTPOST[WHITE] & Forward(e.weakBlack, BLACK), OUTPOST[BLACK] & Forward(e.weakWhite, WHITE)},
     };
-}
-
-// Bare kings, or a side without pawns left with less than a rook's worth against a bare king.
-inline bool IsDrawnMaterial(const Position& pos)
-{
-    const int w = pos.m_material[WHITE];
-    const int b = pos.m_material[BLACK];
-    if (w == 0 && b == 0)
-        return true;
-    return !pos.m_bits[WPAWN] && !pos.m_bits[BPAWN] && (w == 0 || b == 0) && (w ? w : b) < MIN_WINNING_MATERIAL;
 }
 
 inline int MaterialTerms(const Position& pos, int c)
@@ -411,7 +400,7 @@ template <int Us> int SideTerms(const Position& pos, const EvalContext& ctx, int
 
 int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
 {
-    if (IsDrawnMaterial(pos))
+    if (IsInsufficientMaterial(pos))
         return 0;
 
     int score = MaterialTerms(pos, WHITE) - MaterialTerms(pos, BLACK);

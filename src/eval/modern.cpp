@@ -83,16 +83,6 @@ inline int Phase(const Position& pos)
     return p < MODERN_PHASE_MAX ? p : MODERN_PHASE_MAX;
 }
 
-// Bare kings, or a side without pawns left with less than a rook against a bare king.
-inline bool IsDrawnMaterial(const Position& pos)
-{
-    const int w = pos.m_material[WHITE];
-    const int b = pos.m_material[BLACK];
-    if (w == 0 && b == 0)
-        return true;
-    return !pos.m_bits[WPAWN] && !pos.m_bits[BPAWN] && (w == 0 || b == 0) && (w ? w : b) < PieceValue[ROOK];
-}
-
 // A lone minor piece and no pawns: the side cannot win.
 inline bool CannotWin(const Position& pos, int c)
 {
@@ -333,7 +323,7 @@ inline int Blend(int32_t mg, int32_t eg, int phase, bool whiteCannotWin, bool bl
 
 int Evaluate(const Position& pos, ModernPawnTable* table)
 {
-    if (IsDrawnMaterial(pos))
+    if (IsInsufficientMaterial(pos))
         return 0;
     ScoreSink sink;
     Terms(pos, sink, table);
@@ -360,7 +350,7 @@ void TraceModern(const Position& pos, ModernTrace& trace)
 {
     std::memset(trace.count, 0, sizeof trace.count);
     trace.phase = Phase(pos);
-    trace.drawn = IsDrawnMaterial(pos);
+    trace.drawn = IsInsufficientMaterial(pos);
     trace.whiteCannotWin = CannotWin(pos, WHITE);
     trace.blackCannotWin = CannotWin(pos, BLACK);
     if (trace.drawn)

@@ -1,8 +1,10 @@
 #include "eval/pawns.h"
 
 #include <cstring>
+#include <utility>
 
 #include "chess/bitboards.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -96,10 +98,35 @@ PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos)
     return e;
 }
 
-void ClearPawnHash(PawnTable& table)
+bool PawnTable::Resize(int32_t newCount)
 {
-    if (table.count == 0)
+    auto* fresh = static_cast<PawnEntry*>(PlatformAllocateLarge(size_t(newCount) * sizeof(PawnEntry)));
+    if (fresh == nullptr)
+        return false;
+    Free();
+    entries = fresh;
+    count = newCount;
+    MarkEmpty();
+    return true;
+}
+
+void PawnTable::Clear()
+{
+    if (count == 0)
         return;
-    memset(static_cast<void*>(table.entries), 0, sizeof(PawnEntry) * size_t(table.count));
-    table.entries[0].key = 1;
+    memset(static_cast<void*>(entries), 0, sizeof(PawnEntry) * size_t(count));
+    MarkEmpty();
+}
+
+void PawnTable::Free()
+{
+    PlatformFreeLarge(entries, size_t(count) * sizeof(PawnEntry));
+    entries = nullptr;
+    count = 0;
+}
+
+void PawnTable::Swap(PawnTable& other)
+{
+    std::swap(entries, other.entries);
+    std::swap(count, other.count);
 }

@@ -10,7 +10,7 @@ void Analyze(SearchWorker& worker, const Position& game)
 {
     // What a position shows must not depend on the search before it.
     worker.Begin(ModeAnalyze, engine.clock, game);
-    ClearHash(worker.transTable);
+    worker.transTable.Forget();
     PrintSearchedPosition(game);
 
     // An impossible position is not searched, but the front end still believes it is analysing.

@@ -8,28 +8,30 @@
 #include "io/output.h"
 #include "search/search.h"
 
-Position gamePosition;
-int forceMode = 0;
-bool gamePlayable = true;
-CommandQueue commandQueue;
-bool quitRequested = false;
+void SetUciOutput(bool on)
+{
+    engine.uciOutput = on;
+    SetInfoPrefix(on ? "info string " : "");
+    // A front end speaking UCI wants no lines it does not know.
+    SetNotesShown(!on);
+}
 
 void SetChess960(bool on)
 {
     engine.chess960 = on;
     // A game under way keeps the rules it started with.
-    if (gamePosition.m_undoCnt == 0 && gamePosition.m_chess960 != on) {
+    if (engine.game.m_undoCnt == 0 && engine.game.m_chess960 != on) {
         char fen[128];
-        gamePosition.SetFEN(gamePosition.FEN(fen), on);
+        engine.game.SetFEN(engine.game.FEN(fen), on);
     }
 }
 
 bool RefuseUnplayable(const SearchLimits& limits)
 {
-    if (gamePlayable)
+    if (engine.gamePlayable)
         return false;
     // A UCI front end waits for a best move whatever happens: it gets the null move.
-    if (!uciMode) {
+    if (!engine.uciOutput) {
         Out("tellusererror Illegal position\n");
         return true;
     }
@@ -40,12 +42,12 @@ bool RefuseUnplayable(const SearchLimits& limits)
 
 Move LineToMove(const char* line)
 {
-    if (uciMode || xboardMode)
-        return TextToMove(line, gamePosition);
+    if (engine.uciOutput || engine.protocol == Protocol::Xboard)
+        return TextToMove(line, engine.game);
     // Blanks typed after the move are not seen.
     std::string text(line);
     text.erase(text.find_last_not_of(' ') + 1);
-    return ExactTextToMove(text.c_str(), gamePosition);
+    return ExactTextToMove(text.c_str(), engine.game);
 }
 
 namespace {
@@ -66,13 +68,13 @@ void CommandLoop()
 {
     std::string text;
     // A "quit" read during a search ends the loop once the search has returned.
-    while (!quitRequested) {
-        if (!commandQueue.empty()) {
-            text = std::move(commandQueue.front());
-            commandQueue.pop_front();
+    while (!engine.quitRequested) {
+        if (!engine.commandQueue.empty()) {
+            text = std::move(engine.commandQueue.front());
+            engine.commandQueue.pop_front();
         } else {
-            if (!uciMode && !xboardMode)
-                OutF("%s(%d): ", gamePosition.Side() == WHITE ? "White" : "Black", gamePosition.Ply() / 2 + 1);
+            if (!engine.uciOutput && engine.protocol != Protocol::Xboard)
+                OutF("%s(%d): ", engine.game.Side() == WHITE ? "White" : "Black", engine.game.Ply() / 2 + 1);
             const ReadResult r = ReadInputLine(text);
             // The front end has closed the pipe: nothing more can come, so stop as for "quit".
             if (r == InputEnded)
@@ -87,25 +89,25 @@ void CommandLoop()
             return;
 
         // Nothing is generated on a position the engine cannot play on.
-        if (!gamePlayable && LooksLikeMove(line)) {
+        if (!engine.gamePlayable && LooksLikeMove(line)) {
             IllegalMove(line);
             continue;
         }
-        if (Move m = gamePlayable ? LineToMove(line) : 0) {
-            MakeGameMove(gamePosition, m);
-            if (forceMode == 0)
-                Think(Worker(), gamePosition, engine.clock);
+        if (Move m = engine.gamePlayable ? LineToMove(line) : 0) {
+            MakeGameMove(engine.game, m);
+            if (!engine.forceMode)
+                Think(Worker(), engine.game, engine.clock);
             continue;
         }
         // xboard waits for this answer to a move it sent; in Chess960 it sends castling as O-O.
-        if (xboardMode && (LooksLikeMove(line) || LooksLikeCastling(line))) {
+        if (engine.protocol == Protocol::Xboard && (LooksLikeMove(line) || LooksLikeCastling(line))) {
             IllegalMove(line);
             continue;
         }
         // A person at the console learns that the move was read, and refused: a line shaped like a
         // move, or one that only begins with a move's text (e2e4e5, Nc3 Nf3).
-        if (!uciMode && !xboardMode && FindCommand(line) == nullptr &&
-            (LooksLikeMoveText(line) || (gamePlayable && TextToMove(line, gamePosition) != 0))) {
+        if (!engine.uciOutput && engine.protocol != Protocol::Xboard && FindCommand(line) == nullptr &&
+            (LooksLikeMoveText(line) || (engine.gamePlayable && TextToMove(line, engine.game) != 0))) {
             IllegalLine(line);
             continue;
         }

@@ -1,16 +1,6 @@
 #pragma once
-#include <deque>
-#include <string>
-
 #include "io/text.h"
 #include "search/search.h"
-
-// Lines set aside during a search, executed by the command loop before it reads input again.
-using CommandQueue = std::deque<std::string>;
-extern CommandQueue commandQueue;
-
-// Set by "quit", at rest or during a search: the command loop ends and the program with it.
-extern bool quitRequested;
 
 // Reads and executes lines until "quit" or the end of input.
 void CommandLoop();

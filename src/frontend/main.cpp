@@ -71,6 +71,9 @@ int main(int argc, char** argv)
     Highlight(false);
 
     InitIO();
+    // A pipe on standard input selects UCI's form of output from the start; the protocol itself is
+    // chosen by "uci" or "xboard".
+    SetUciOutput(pipeInput != 0);
     if (logKind != FileKind::Regular && logKind != FileKind::Missing)
         OutF("can't write quelm.log: it is %s\n", KindWords(logKind).c_str());
     InitTables();
@@ -95,7 +98,7 @@ int main(int argc, char** argv)
     // A person at a terminal learns where to start; a front end gets nothing it does not expect.
     if (!pipeInput)
         Out("Type help for the commands, quit to end.\n");
-    gamePosition.SetInitial();
+    engine.game.SetInitial();
     CommandLoop();
 
     if (logFile != nullptr)

@@ -77,7 +77,7 @@ bool SameIgnoringCase(const char* a, const char* b)
 // A value refused: an "info string" line, or xboard's error form naming the command.
 void RefuseValue(const EngineOption& option, const char* valueText, const std::string& why)
 {
-    if (xboardMode)
+    if (engine.protocol == Protocol::Xboard)
         OutF("Error (%s must be %s): option %s=%s\n", option.name, why.c_str(), option.name, valueText);
     else
         OutF("info string %s must be %s, not %s: unchanged\n", option.name, why.c_str(), valueText);
@@ -89,10 +89,8 @@ void ClearTables()
 {
     // All zeros, as allocated: a cleared entry keeps its age and depth, which still decide whether a
     // store replaces it, so only this gives the next search the tree a fresh engine's would have.
-    TransTable& table = engine.transTable;
-    memset(static_cast<void*>(table.entries), 0, size_t(table.entryCount) * sizeof(HashEntry));
-    table.hashAge = 0;
-    ClearPawnHash(engine.pawnTable);
+    engine.transTable.Clear();
+    engine.pawnTable.Clear();
 }
 
 const EngineOption* FindOption(const std::string& name)
@@ -168,7 +166,7 @@ bool SetEngineOption(const EngineOption& option, const char* valueText)
         else if (strcmp(valueText, "false") == 0 || strcmp(valueText, "0") == 0)
             value = 0;
         else {
-            RefuseValue(option, valueText, xboardMode ? "0 or 1" : "true or false");
+            RefuseValue(option, valueText, engine.protocol == Protocol::Xboard ? "0 or 1" : "true or false");
             return false;
         }
         break;
@@ -271,7 +269,7 @@ void SetPolyglotBook(const std::string& path)
 {
     const size_t first = path.find_first_not_of(" \t"), last = path.find_last_not_of(" \t\r\n");
     const std::string name = first == std::string::npos ? "" : path.substr(first, last - first + 1);
-    if (engine.polyglot.Open(name) && !uciMode)
+    if (engine.polyglot.Open(name) && !engine.uciOutput)
         OutF("BookFile %s: %llu entries\n", name.c_str(), (unsigned long long)engine.polyglot.Entries());
 }
 

@@ -52,7 +52,7 @@ void AnswerNullMove(SearchWorker& worker, const SearchLimits& limits)
     worker.mode = ModeThink;
     worker.limits = limits;
     // A ponder hit has nothing to wait for.
-    ponder.searchDone = true;
+    engine.pondering.searchDone = true;
     const bool answer = worker.HoldUntilStop();
     worker.mode = mode;
     if (answer)
@@ -77,7 +77,7 @@ void ClaimGameEnd(const Position& game, bool drawnBefore)
     GenAllMoves(game, legal);
     if (legal.count == 0)
         OutF("%s\n", NoMoveClaim(game));
-    else if (IsMaterialDraw(game) && !drawnBefore)
+    else if (IsInsufficientMaterial(game) && !drawnBefore)
         Out("1/2-1/2 {Draw: material}\n");
 }
 
@@ -144,7 +144,7 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
 {
     char text[16];
     MoveToText(move, text);
-    if (uciMode) {
+    if (engine.uciOutput) {
         PrintPlayedLine(worker, move);
         OutF("\nbestmove %s", text);
         // The reply the engine expects, for the front end to ponder on.
@@ -163,8 +163,9 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
         Highlight(false);
     }
     // Under UCI the position is the front end's, the last "position" command's: the move is an
-    // answer, not played here, and the front end judges the game itself.
-    if (!uciMode) {
+    // answer, not played here, and the front end judges the game itself. Console moves through a
+    // pipe are still played (the output is UCI's, the protocol is not).
+    if (engine.protocol != Protocol::Uci) {
         MakeGameMove(game, move);
         ClaimGameEnd(game, drawnBefore);
     }
@@ -180,7 +181,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     // An infinite search is an analysis: the book has nothing to say to it, unless it is pondering,
     // which becomes a game move at the hit. Nor has it to a search of chosen moves.
     // The Polyglot book comes first.
-    const bool gameMove = (!limits.infinite || ponder.active) && limits.searchMoves == nullptr;
+    const bool gameMove = (!limits.infinite || engine.pondering.active) && limits.searchMoves == nullptr;
     if (gameMove && engine.polyglot.Usable()) {
         move = PolyglotProbe(engine.polyglot, worker.root, bookText);
         bookName = engine.polyglot.Path().c_str();
@@ -191,9 +192,9 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
     }
     if (move != 0) {
         // The book line stands for the thinking: none without "post", nor for the guessed move.
-        if (!ponder.active && uciMode)
+        if (!engine.pondering.active && engine.uciOutput)
             PrintUciBookMove(move, bookName, bookText);
-        else if (!ponder.active && postThinking)
+        else if (!engine.pondering.active && engine.postThinking)
             PrintBookMoveLine(bookText);
     } else {
         DeepeningRules rules;
@@ -202,7 +203,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         rules.firstIterationOnly =
             legalCount == 1 && limits.clockBudget && limits.maxDepth == MAX_SEARCH_DEPTH && limits.nodeLimit == 0;
         // A playing level searches its nodes with the best few moves scored, and chooses among them.
-        const bool level = engine.limitStrength && (!limits.infinite || ponder.active);
+        const bool level = engine.limitStrength && (!limits.infinite || engine.pondering.active);
         const Level strength = LevelFor(engine.elo);
         const int multiPv = worker.multiPv;
         if (level) {
@@ -211,7 +212,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
             worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
             rules.keepRootMoves = true;
             rules.alone = true;
-            if (uciMode && !ponder.active)
+            if (engine.uciOutput && !engine.pondering.active)
                 OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
                     std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,
                     LEVEL_CANDIDATES, strength.spread);
@@ -233,7 +234,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
                 move = chosen;
         }
     }
-    ponder.searchDone = true;
+    engine.pondering.searchDone = true;
     if (!worker.Stopping() && !worker.HoldUntilStop()) {
         worker.mode = ModeNone;
         return false;
@@ -252,25 +253,25 @@ bool Ponder(SearchWorker& worker, Position& game, Move guess, Move& played)
     bool found = false;
     for (int i = 0; i < legal.count; i++)
         found |= legal.Move(i) == guess;
-    if (!found || IsMaterialDraw(game))
+    if (!found || IsInsufficientMaterial(game))
         return false;
     Position after;
     CopyPosition(after, game);
     after.MakeMove(guess);
     MoveList replies;
     GenAllMoves(after, replies);
-    if (replies.count == 0 || IsMaterialDraw(after))
+    if (replies.count == 0 || IsInsufficientMaterial(after))
         return false;
 
     SearchLimits limits = engine.clock;
     limits.SetInfinite();
     limits.infinite = true;
-    ponder = PonderState {true, guess, false, limits};
+    engine.pondering = PonderState {true, guess, false, limits};
     worker.Begin(ModeThink, limits, after);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, replies.count, move);
-    const bool hit = !ponder.active;
-    ponder.active = false;
+    const bool hit = !engine.pondering.active;
+    engine.pondering.active = false;
     if (!searched || !hit)
         return false;
     played = PlayMove(worker, game, move, false);
@@ -286,7 +287,7 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
     if (legal.count == 0) {
         const char* claim = NoMoveClaim(game);
         // A UCI front end waits for a best move whatever the position: it gets the null move.
-        if (!uciMode) {
+        if (!engine.uciOutput) {
             OutF("%s\n", claim);
             return;
         }
@@ -294,23 +295,24 @@ void Think(SearchWorker& worker, Position& game, const SearchLimits& limits)
         AnswerNullMove(worker, limits);
         return;
     }
-    const bool drawn = IsMaterialDraw(game);
+    const bool drawn = IsInsufficientMaterial(game);
     if (drawn)
-        Out(uciMode ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
+        Out(engine.uciOutput ? "info string 1/2-1/2 {Draw: material}\n" : "1/2-1/2 {Draw: material}");
 
     worker.Begin(ModeThink, limits, game);
     ForgetShownLines();
     PrintSearchedPosition(worker.root);
     Move move = 0;
     const bool searched = SearchMove(worker, limits, legal.count, move);
-    ponder.active = false;
+    engine.pondering.active = false;
     if (!searched)
         return;
     Move played = PlayMove(worker, game, move, drawn);
 
     // Thinking on the opponent's time, move after move while the opponent plays the expected reply;
     // lines kept back during the search go first, in their order, and are not pondered past.
-    while (xboardMode && engine.ponder && forceMode == 0 && !quitRequested && commandQueue.empty()) {
+    while (engine.protocol == Protocol::Xboard && engine.ponder && !engine.forceMode && !engine.quitRequested &&
+        engine.commandQueue.empty()) {
         const Move guess = ExpectedReply(worker, played, game);
         if (guess == 0 || !Ponder(worker, game, guess, played))
             return;

@@ -12,8 +12,6 @@
 #include "io/input.h"
 #include "io/output.h"
 
-PonderState ponder;
-
 void StopWithMove(SearchWorker& worker, char*) { worker.Stop(StopMove); }
 
 void AbortSearch(SearchWorker& worker, char*) { worker.Stop(StopAbort); }
@@ -21,14 +19,14 @@ void AbortSearch(SearchWorker& worker, char*) { worker.Stop(StopAbort); }
 void AbortAndKeep(SearchWorker& worker, char* line)
 {
     worker.Stop(StopAbort);
-    commandQueue.emplace_back(line);
+    engine.commandQueue.emplace_back(line);
 }
 
-void KeepForLater(SearchWorker&, char* line) { commandQueue.emplace_back(line); }
+void KeepForLater(SearchWorker&, char* line) { engine.commandQueue.emplace_back(line); }
 
 void QuitSearch(SearchWorker& worker, char*)
 {
-    quitRequested = true;
+    engine.quitRequested = true;
     worker.Stop(StopQuit);
 }
 
@@ -55,8 +53,8 @@ namespace {
 // when it had nothing left to search.
 void EndIfSpent(SearchWorker& worker)
 {
-    ponder.active = false;
-    if (ponder.searchDone || (!worker.bestPv.Empty() && worker.limits.SoftLimitReached(worker.Elapsed())))
+    engine.pondering.active = false;
+    if (engine.pondering.searchDone || (!worker.bestPv.Empty() && worker.limits.SoftLimitReached(worker.Elapsed())))
         worker.Stop(StopMove);
 }
 
@@ -64,7 +62,7 @@ void EndIfSpent(SearchWorker& worker)
 // gives the limits, counted from the start of the pondering.
 void XboardPonderHit(SearchWorker& worker)
 {
-    MakeGameMove(gamePosition, ponder.guess);
+    MakeGameMove(engine.game, engine.pondering.guess);
     const int64_t start = worker.startTime;
     worker.limits = engine.clock;
     worker.startTime = start;
@@ -77,7 +75,7 @@ void XboardPonderHit(SearchWorker& worker)
 // then carried out as at rest.
 void Pondering(SearchWorker& worker, char* line)
 {
-    if (TextToMove(line, gamePosition) == ponder.guess) {
+    if (TextToMove(line, engine.game) == engine.pondering.guess) {
         XboardPonderHit(worker);
         return;
     }
@@ -85,15 +83,15 @@ void Pondering(SearchWorker& worker, char* line)
         AbortAndKeep(worker, line);
 }
 
-bool XboardPondering() { return ponder.active && ponder.guess != 0; }
+bool XboardPondering() { return engine.pondering.active && engine.pondering.guess != 0; }
 
 }  // namespace
 
 void PonderHit(SearchWorker& worker, char*)
 {
-    if (!ponder.active || ponder.guess != 0)
+    if (!engine.pondering.active || engine.pondering.guess != 0)
         return;
-    worker.limits = ponder.hitLimits;
+    worker.limits = engine.pondering.hitLimits;
     EndIfSpent(worker);
 }
 
@@ -104,7 +102,7 @@ void Restart(SearchWorker& worker, std::initializer_list<const char*> lines)
 {
     worker.Stop(StopAbort);
     for (const char* l : lines)
-        commandQueue.emplace_back(l);
+        engine.commandQueue.emplace_back(l);
 }
 
 }  // namespace
@@ -124,7 +122,7 @@ void EndCount(SearchWorker&, char*) { perftRequest = PerftEndAfterMove; }
 
 void QuitCount(SearchWorker&, char*)
 {
-    quitRequested = true;
+    engine.quitRequested = true;
     perftRequest = PerftEndNow;
 }
 
@@ -139,7 +137,7 @@ SearchColumn ColumnOf(SearchMode mode)
 void Analysis(SearchWorker& worker, char* line)
 {
     // An impossible position has no moves to look for.
-    if (IsPlayablePosition(gamePosition) && LineToMove(line) != 0) {
+    if (IsPlayablePosition(engine.game) && LineToMove(line) != 0) {
         Restart(worker, {"force", line, "analyze"});
         return;
     }
@@ -148,7 +146,10 @@ void Analysis(SearchWorker& worker, char* line)
 
 // A line the engine's turn has no use for: a command is carried out after the move; at the console,
 // where a person types ahead, every line is (a move as the answer to the engine's, or refused then).
-bool KeptAfterMove(const char* line) { return (!uciMode && !xboardMode) || FindCommand(line) != nullptr; }
+bool KeptAfterMove(const char* line)
+{
+    return (!engine.uciOutput && engine.protocol != Protocol::Xboard) || FindCommand(line) != nullptr;
+}
 
 void TakeLine(SearchWorker& worker, std::string& text)
 {
@@ -233,6 +234,6 @@ PerftRequest PerftInput()
     // What is not answered at once is carried out after the count. The count's own actions do not
     // touch the search object.
     if (!RunDuringSearch(WhilePerft, Worker(), text.data()))
-        commandQueue.push_back(text);
+        engine.commandQueue.push_back(text);
     return perftRequest;
 }

@@ -13,20 +13,6 @@ public:
     void WaitForStop(SearchWorker& worker) override;
 };
 
-// Thinking on the opponent's time.
-struct PonderState {
-    // A ponder search runs: the moves are the opponent's to make.
-    bool active = false;
-    // xboard: the reply the engine expects and searches after; 0 for UCI's "go ponder", where the
-    // front end has made it.
-    Move guess = 0;
-    // The search has ended by itself and waits for the hit or "stop".
-    bool searchDone = false;
-    // UCI: the limits of the "go ponder" line, in force from "ponderhit".
-    SearchLimits hitLimits;
-};
-extern PonderState ponder;
-
 // The analysis has nothing left to search: waits for each line and takes it by the analysis rules
 // until one ends the analysis, so that the front end never sees the engine leave analysis mode.
 void AwaitAnalysisInput(SearchWorker& worker);

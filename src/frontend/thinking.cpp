@@ -3,11 +3,9 @@
 #include <cinttypes>
 
 #include "chess/movetext.h"
+#include "frontend/game.h"
 #include "io/output.h"
 #include "platform/platform.h"
-
-bool postThinking = true;
-int protocolVersion = 0;
 
 namespace {
 
@@ -32,9 +30,9 @@ int ShownLength(const Position& root, const PvLine& line)
 // A mate in the protocol's version 2: 100000 plus the moves to mate, or minus them when mated.
 bool XboardMateScore(int score, int& column)
 {
-    if (protocolVersion < 2 || (score <= MATE_SCORE_LIMIT && score >= -MATE_SCORE_LIMIT))
+    if (engine.protocolVersion < 2 || !IsMateScore(score))
         return false;
-    column = score > 0 ? 100000 + (MATE - score) / 2 + 1 : -100000 - (score + MATE) / 2;
+    column = score > 0 ? 100000 + MovesToMate(score) : -100000 - MovesToMate(score);
     return true;
 }
 
@@ -78,9 +76,9 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
 void PrintUciScore(int s)
 {
     if (s > MATE_SCORE_LIMIT)
-        OutF(" mate %d", (MATE - s) / 2 + 1);
+        OutF(" mate %d", MovesToMate(s));
     else if (s < -MATE_SCORE_LIMIT)
-        OutF(" mate -%d", (s + MATE) / 2);
+        OutF(" mate -%d", MovesToMate(s));
     else
         OutF(" cp %d", s);
 }
@@ -141,7 +139,7 @@ void PrintUciLines(const SearchWorker& worker, int depth)
 
 void PrintSearchedPosition(const Position& root)
 {
-    if (uciMode)
+    if (engine.uciOutput)
         return;
     char fen[128];
     Out("\n");
@@ -151,11 +149,11 @@ void PrintSearchedPosition(const Position& root)
 
 void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
 {
-    if (uciMode) {
+    if (engine.uciOutput) {
         PrintUciLines(worker, iteration.depth);
         return;
     }
-    if (worker.mode == ModeThink && !postThinking)
+    if (worker.mode == ModeThink && !engine.postThinking)
         return;
     const int64_t centiseconds = worker.Elapsed() / 10;
     int column = worker.ShownScore(iteration.score);
@@ -169,7 +167,7 @@ void ForgetShownLines() { shownMove = 0; }
 
 void PrintPlayedLine(const SearchWorker& worker, Move played)
 {
-    if (!uciMode || shownMove == 0 || shownMove == played)
+    if (!engine.uciOutput || shownMove == 0 || shownMove == played)
         return;
     // The move is the last finished iteration's, or a playing level's choice among its root moves.
     static RootMove line;
@@ -191,7 +189,7 @@ void PrintPlayedLine(const SearchWorker& worker, Move played)
 
 void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
 {
-    if (!uciMode || worker.Elapsed() <= 1000)
+    if (!engine.uciOutput || worker.Elapsed() <= 1000)
         return;
     char text[16];
     OutF("info currmove %s currmovenumber %d\n", MoveToText(m, text), number);
@@ -202,4 +200,13 @@ void PrintUciBookMove(Move move, const char* book, const std::string& listing)
     char text[16];
     OutF("info string book move from %s: %s\n", book, listing.c_str());
     OutF("info depth 1 score cp 0 time 0 nodes 0 pv %s\n", MoveToText(move, text));
+}
+
+void PrintBookMoveLine(const std::string& text)
+{
+    if (engine.uciOutput)
+        return;
+    Out(" 0 0 0 0      (");
+    Out(text.c_str());
+    Out(")\n");
 }

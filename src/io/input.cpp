@@ -82,7 +82,7 @@ ReadResult ReadInputLine(std::string& line)
     }
     // Never cut into pieces: a piece could run as a command of its own.
     line.clear();
-    OutF("%sLine longer than %u characters dropped\n", uciMode ? "info string " : "", unsigned(MAX_INPUT_LINE));
+    InfoF("Line longer than %u characters dropped", unsigned(MAX_INPUT_LINE));
     return LineDropped;
 }
 

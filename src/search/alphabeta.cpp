@@ -2,16 +2,6 @@
 #include "search/ordering.h"
 #include "search/search.h"
 
-bool IsMaterialDraw(const Position& pos)
-{
-    const int w = pos.m_material[WHITE], b = pos.m_material[BLACK];
-    if (w == 0 && b == 0)
-        return true;
-    if (pos.m_count[WPAWN] != 0 || pos.m_count[BPAWN] != 0)
-        return false;
-    return (w == 0 && b < 600) || (b == 0 && w < 600);
-}
-
 namespace {
 
 // One earlier occurrence since the last capture or pawn move is a draw; a null move in the line
@@ -40,7 +30,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     if (ply >= MAX_PLY)
         return 0;
 
-    if (IsMaterialDraw(pos))
+    if (IsInsufficientMaterial(pos))
         return 0;
     if (nullChild == 0 && IsRepetition(pos))
         return 0;
@@ -151,7 +141,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
         result = alpha;
 
     if (tried == 0) {
-        result = inCheck ? ply - MATE : 0;
+        result = inCheck ? MatedIn(ply) : 0;
     } else {
         if (inCheck && tried == 1 && result < beta)
             flags |= FLAG_SINGLE_REPLY;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "chess/position.h"
 #include "io/output.h"
@@ -12,7 +14,7 @@ namespace {
 
 void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 {
-    if (uciMode)
+    if (!NotesShown())
         return;
     OutF("main hash: %8ld nodes = ", long(transTable.entryCount));
     OutF("%.2lf MB\n", double(transTable.entryCount) * HASH_ENTRY_BYTES / 1048576.0);
@@ -22,35 +24,63 @@ void PrintSizes(const TransTable& transTable, const PawnTable& pawnTable)
 
 }  // namespace
 
-// Both new tables are had before the old ones go, so a failure leaves the engine as it was. Their
-// memory is fresh and zero, on large pages where the system has them: a probe's page lookup then
-// rarely misses.
+// Both new tables are had before the old ones go, so a failure leaves the engine as it was.
 bool AllocateHash(TransTable& transTable, PawnTable& pawnTable, int32_t mainCount, int32_t pawnCount)
 {
-    auto* entries = static_cast<HashEntry*>(PlatformAllocateLarge(size_t(mainCount) * sizeof(HashEntry)));
-    auto* pawns = static_cast<PawnEntry*>(PlatformAllocateLarge(size_t(pawnCount) * sizeof(PawnEntry)));
-    if (entries == nullptr || pawns == nullptr) {
-        PlatformFreeLarge(entries, size_t(mainCount) * sizeof(HashEntry));
-        PlatformFreeLarge(pawns, size_t(pawnCount) * sizeof(PawnEntry));
+    TransTable main;
+    PawnTable pawns;
+    if (!main.Resize(mainCount) || !pawns.Resize(pawnCount))
         return false;
-    }
-    PlatformFreeLarge(transTable.entries, size_t(transTable.entryCount) * sizeof(HashEntry));
-    PlatformFreeLarge(pawnTable.entries, size_t(pawnTable.count) * sizeof(PawnEntry));
-    transTable.entries = entries;
-    transTable.entryCount = mainCount;
-    pawnTable.entries = pawns;
-    pawnTable.count = pawnCount;
-    // An empty slot must not pass for the pawn key 0.
-    pawns[0].key = 1;
+    transTable.Swap(main);
+    pawnTable.Swap(pawns);
     return true;
 }
 
-void FreeHash(TransTable& table, PawnTable& pawns)
+bool TransTable::Resize(int32_t count)
 {
-    PlatformFreeLarge(table.entries, size_t(table.entryCount) * sizeof(HashEntry));
-    PlatformFreeLarge(pawns.entries, size_t(pawns.count) * sizeof(PawnEntry));
-    table = TransTable {};
-    pawns = PawnTable {};
+    auto* fresh = static_cast<HashEntry*>(PlatformAllocateLarge(size_t(count) * sizeof(HashEntry)));
+    if (fresh == nullptr)
+        return false;
+    Free();
+    entries = fresh;
+    entryCount = count;
+    return true;
+}
+
+void TransTable::Clear()
+{
+    memset(static_cast<void*>(entries), 0, size_t(entryCount) * sizeof(HashEntry));
+    hashAge = 0;
+}
+
+// Between searches: no thread reads the table meanwhile.
+void TransTable::Forget()
+{
+    for (int32_t i = 0; i < entryCount; i++)
+        entries[i].lock = 0;
+}
+
+void TransTable::Free()
+{
+    PlatformFreeLarge(entries, size_t(entryCount) * sizeof(HashEntry));
+    entries = nullptr;
+    entryCount = 0;
+}
+
+void TransTable::Swap(TransTable& other)
+{
+    std::swap(entries, other.entries);
+    std::swap(entryCount, other.entryCount);
+}
+
+uint8_t TransTable::Age() const
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(hashAge)).load(std::memory_order_relaxed);
+}
+
+void TransTable::NewSearch()
+{
+    std::atomic_ref<uint8_t>(hashAge).store(uint8_t(hashAge + 1), std::memory_order_relaxed);
 }
 
 int64_t MainEntriesFor(int32_t megabytes) { return int64_t((0.95 * megabytes) * 1048576.0 / HASH_ENTRY_BYTES); }
@@ -133,7 +163,7 @@ inline bool ReadEntry(const HashEntry& e, uint64_t key, uint64_t& w0, uint64_t& 
 
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     uint64_t w0, w1, w2;
     if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
         return {0, 0, false, 0};
@@ -142,7 +172,7 @@ ProbeResult ProbeHashMove(const TransTable& table, const Position& pos)
 
 ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, int ply, int alpha, int beta)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     ProbeResult r = {0, 0, false, 0};
     uint64_t w0, w1, w2;
     if (!ReadEntry(Slot(table, key), key, w0, w1, w2))
@@ -178,9 +208,9 @@ ProbeResult ProbeHash(const TransTable& table, const Position& pos, int depth, i
 void StoreHash(
     TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply)
 {
-    const uint64_t key = pos.BookKey();
+    const uint64_t key = pos.Key();
     HashEntry& e = Slot(table, key);
-    const uint8_t age = CurrentAge(table);
+    const uint8_t age = table.Age();
     const uint64_t old = LoadWord(e.words[0]);
     if (uint8_t(old) == age && uint16_t(old >> 16) > uint16_t(depth))
         return;
@@ -194,21 +224,4 @@ void StoreHash(
     StoreWord(e.words[0], w0);
     StoreWord(e.words[2], w2);
     StoreWord(e.words[1], w1);
-}
-
-uint8_t CurrentAge(const TransTable& table)
-{
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(table.hashAge)).load(std::memory_order_relaxed);
-}
-
-void AdvanceAge(TransTable& table)
-{
-    std::atomic_ref<uint8_t>(table.hashAge).store(uint8_t(table.hashAge + 1), std::memory_order_relaxed);
-}
-
-// Between searches: no thread reads the table meanwhile.
-void ClearHash(TransTable& table)
-{
-    for (int32_t i = 0; i < table.entryCount; i++)
-        table.entries[i].lock = 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "chess/score.h"
 #include "chess/types.h"
 #include "eval/pawns.h"
 #include "platform/platform.h"
@@ -27,16 +28,36 @@ constexpr int PAWN_ENTRY_BYTES = 168;
 constexpr int32_t DEFAULT_HASH_ENTRIES = 1328196;
 constexpr int32_t DEFAULT_PAWN_ENTRIES = 9986;
 
-// The transposition table, shared by every search; one entry a slot, slot chosen by key.
-struct TransTable {
+// The transposition table, shared by every search; one entry a slot, slot chosen by key. Its memory
+// is its own, fresh and zero, on large pages where the system has them: a probe's page lookup then
+// rarely misses.
+class TransTable {
+public:
+    TransTable() = default;
+    ~TransTable() { Free(); }
+    TransTable(const TransTable&) = delete;
+    TransTable& operator=(const TransTable&) = delete;
+
+    // count zero entries in fresh memory, the age kept; false, with the table as it was, when memory
+    // is short.
+    bool Resize(int32_t count);
+    // All zeros and age 0, as allocated: a fresh engine's table ("ucinewgame", "Clear Hash").
+    void Clear();
+    // Every entry unusable; their ages and depths stay, and with them which stores replace them.
+    void Forget();
+    void Free();
+    // Exchanges the memory of the two tables; the ages stay.
+    void Swap(TransTable& other);
+
+    // The age of the current root search; only the first thread advances it, at each new search.
+    uint8_t Age() const;
+    void NewSearch();
+    void ResetAge() { hashAge = 0; }
+
     HashEntry* entries = nullptr;
     int32_t entryCount = 0;
     uint8_t hashAge = 0;
 };
-
-// The age of the current root search; only the first thread advances it.
-uint8_t CurrentAge(const TransTable& table);
-void AdvanceAge(TransTable& table);
 
 // Allocates both tables at their built-in sizes and prints their sizes outside UCI.
 void InitHash(TransTable& table, PawnTable& pawns);
@@ -46,17 +67,12 @@ void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes);
 // Both tables with these entry counts, empty, without a word; false, with both as they were, when
 // memory is short.
 bool AllocateHash(TransTable& table, PawnTable& pawns, int32_t mainCount, int32_t pawnCount);
-// Frees both tables.
-void FreeHash(TransTable& table, PawnTable& pawns);
 
 // Largest budget whose main entry count still fits the signed 32-bit count.
 constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.
 int64_t MainEntriesFor(int32_t megabytes);
 int64_t PawnEntriesFor(int32_t megabytes);
-
-// Scores beyond this are mate scores (distance counted in plies).
-constexpr int MATE_SCORE_LIMIT = 32717;
 
 constexpr uint8_t BOUND_UPPER = 16;
 constexpr uint8_t BOUND_LOWER = 32;
@@ -85,5 +101,3 @@ inline void PrefetchHash(const TransTable& table, uint64_t key)
 ProbeResult ProbeHashMove(const TransTable& table, const Position& pos);
 void StoreHash(
     TransTable& table, const Position& pos, Move move, int depth, int score, uint8_t bound, uint8_t flags, int ply);
-// Makes every entry unusable.
-void ClearHash(TransTable& table);

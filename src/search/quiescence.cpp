@@ -57,6 +57,6 @@ int SearchWorker::Quiescence(int alpha, int beta, int ply, int qply)
         }
     }
     if (inCheck && tried == 0)
-        return ply - MATE;
+        return MatedIn(ply);
     return alpha;
 }

@@ -53,7 +53,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     const bool inCheck = pos.m_checkers != 0;
     // The helpers search within the first thread's age.
     if (!isHelper)
-        AdvanceAge(transTable);
+        transTable.NewSearch();
     pvTable[0].Clear();
     nodes++;
     for (RootMove& r : rootMoves) {
@@ -128,7 +128,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
         }
     }
     if (legalCount == 0)
-        alpha = inCheck ? -MATE : 0;
+        alpha = inCheck ? MatedIn(0) : 0;
     StoreHash(transTable, pos, bestMove, depth, alpha, bound, probe.flags, 0);
     return alpha;
 }

@@ -10,7 +10,6 @@
 
 constexpr int MAX_MULTIPV = 128;
 constexpr int MAX_PLY = 64;
-constexpr int MATE = 32767;
 constexpr int INFINITE_SCORE = 50000;
 constexpr int ASPIRATION = 50;
 constexpr int ROOT_MOVES = 128;
@@ -93,8 +92,6 @@ struct DeepeningRules {
     bool alone = false;
 };
 
-// Whether neither side has material enough to mate.
-bool IsMaterialDraw(const Position& pos);
 // Check, a single legal reply and a pawn reaching its seventh rank keep the depth; after is the
 // position with m made.
 bool ExtendsMove(const Position& after, Move m, int moveCount);

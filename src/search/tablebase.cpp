@@ -21,7 +21,7 @@
 namespace {
 
 // A line of the engine's own: "info string" under UCI, plain otherwise.
-void Report(const std::string& text) { OutF("%s%s\n", uciMode ? "info string " : "", text.c_str()); }
+void Report(const std::string& text) { Info(text.c_str()); }
 
 // The library numbers squares from a1 = 0 by rank, this engine from a8 = 0, and a bit's square is
 // 63 minus its index here: the two sets differ by a mirror of each rank's eight bits.
@@ -257,7 +257,7 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
         Report("No Syzygy tablebases found in " + path);
         return;
     }
-    OutF("%sSyzygy tablebases: %d tables, up to %d pieces\n", uciMode ? "info string " : "", count, tables.largest);
+    InfoF("Syzygy tablebases: %d tables, up to %d pieces", count, tables.largest);
 }
 
 bool ProbeWdl(const Position& pos, int& wdl)

@@ -8,11 +8,10 @@ void SetTablebasePath(Tablebases& tables, const std::string& path)
 {
     tables.path = path;
     tables.largest = 0;
-    const char* prefix = uciMode ? "info string " : "";
     if (path.empty())
-        OutF("%sSyzygy path empty: no tablebases\n", prefix);
+        Info("Syzygy path empty: no tablebases");
     else
-        OutF("%sSyzygy tablebases are not available in this build\n", prefix);
+        Info("Syzygy tablebases are not available in this build");
 }
 
 bool ProbeWdl(const Position&, int&) { return false; }

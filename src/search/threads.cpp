@@ -9,7 +9,6 @@ struct SearchThreads::Helper {
     {
         worker.isHelper = true;
     }
-    ~Helper() { std::free(pawns.entries); }
 
     PawnTable pawns;
     SearchWorker worker;
@@ -20,25 +19,6 @@ struct SearchThreads::Helper {
     bool quit = false;
     std::thread thread;
 };
-
-namespace {
-
-// A pawn table as large as the first thread's, with slot 0 keyed 1 as an empty table has it.
-bool SizePawnTable(PawnTable& pawns, int32_t count)
-{
-    if (pawns.entries != nullptr && pawns.count == count)
-        return true;
-    auto* entries = static_cast<PawnEntry*>(std::calloc(size_t(count), sizeof(PawnEntry)));
-    if (entries == nullptr)
-        return false;
-    std::free(pawns.entries);
-    pawns.entries = entries;
-    pawns.count = count;
-    entries[0].key = 1;
-    return true;
-}
-
-}  // namespace
 
 SearchThreads::SearchThreads() = default;
 
@@ -78,8 +58,10 @@ void SearchThreads::Start(const SearchWorker& first)
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (auto& h : helpers) {
-        // A helper whose pawn table cannot be had sits this search out.
-        if (!SizePawnTable(h->pawns, first.pawnTable.count))
+        // A pawn table as large as the first thread's; a helper whose table cannot be had sits this
+        // search out.
+        if ((h->pawns.entries == nullptr || h->pawns.count != first.pawnTable.count) &&
+            !h->pawns.Resize(first.pawnTable.count))
             continue;
         h->worker.Begin(first.mode, first.limits, first.root);
         h->worker.publishedNodes.store(0, std::memory_order_relaxed);

@@ -69,3 +69,43 @@ void SearchLimits::SetInfinite()
     fixedMargin = 0;
     clockBudget = false;
 }
+
+GoPlan PlanGo(SearchLimits& clock, const GoRequest& go)
+{
+    if (go.hasTime && !go.hasIncrement)
+        clock.time.increment = 0;
+    // The words in their order: the budget of the clock word with the increment in force when it is read.
+    if (go.hasIncrementBeforeTime)
+        clock.SetIncrement(go.incrementBeforeTime);
+    if (go.hasTime)
+        clock.SetTimeBudget(go.time);
+    if (go.hasIncrement)
+        clock.SetIncrement(go.increment);
+    if (go.hasTime && go.time <= 0)
+        clock.SetIncrementBudget();
+
+    GoPlan plan;
+    SearchLimits& limits = plan.limits;
+    limits = clock;
+    if (go.infinite)
+        limits.SetInfinite();
+    else if (go.hasMoveTime)
+        limits.SetFixedTime(go.moveTime < 0 ? 0 : go.moveTime);
+    else if ((go.hasDepth || go.hasNodes) && !go.hasTime)
+        limits.SetFixedTime(INT32_MAX);  // a depth or node count alone is the only limit
+    if (go.hasDepth)
+        limits.maxDepth = ClampDepth(go.depth);
+    if (go.hasNodes)
+        limits.nodeLimit = go.nodes < 1 ? 1 : go.nodes;
+    if (go.searchMoves.count > 0)
+        limits.searchMoves = &go.searchMoves;
+    limits.infinite = go.infinite;
+    // Pondering searches without a limit until "ponderhit" puts these limits in force, or "stop".
+    if (go.ponder && !go.infinite) {
+        plan.ponder = true;
+        plan.hitLimits = limits;
+        limits.SetInfinite();
+        limits.infinite = true;
+    }
+    return plan;
+}

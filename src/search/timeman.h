@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-struct MoveList;
+#include "chess/movegen.h"
 
 // The deepest iteration any search goes to.
 constexpr int MAX_SEARCH_DEPTH = 63;
@@ -59,3 +59,51 @@ struct SearchLimits {
         return !infinite && elapsed >= int64_t(time.softLimit) - fixedMargin;
     }
 };
+
+// A depth limit as the search can take it: 1 to the deepest iteration.
+inline int ClampDepth(int64_t depth)
+{
+    return depth < 1 ? 1 : depth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : int(depth);
+}
+
+// The words of one "go" line as read, for the side to move; each has* says the word came with a value.
+// xboard's "go" has none.
+struct GoRequest {
+    // The clock and the increment, the last of each on the line.
+    int64_t time = 0;
+    bool hasTime = false;
+    int64_t increment = 0;
+    bool hasIncrement = false;
+    // The last increment given before the (last) clock word: the budget is planned with it. Without
+    // one it is planned with the increment the previous "go" left.
+    int64_t incrementBeforeTime = 0;
+    bool hasIncrementBeforeTime = false;
+    // Read, not planned with.
+    int64_t movesToGo = 0;
+    bool hasMovesToGo = false;
+    int64_t moveTime = 0;
+    bool hasMoveTime = false;
+    int64_t depth = 0;
+    bool hasDepth = false;
+    int64_t nodes = 0;
+    bool hasNodes = false;
+    bool infinite = false;
+    bool ponder = false;
+    // The legal moves of "searchmoves"; none for all.
+    MoveList searchMoves {};
+};
+
+// What one "go" searches with.
+struct GoPlan {
+    SearchLimits limits;
+    // "go ponder": the search runs without a limit until "ponderhit" puts hitLimits in force.
+    bool ponder = false;
+    SearchLimits hitLimits;
+};
+
+// Plans a "go": the clock settings take the line's clock words (and keep them for the next "go"),
+// then the line's own limits apply to this search alone. A clock word without an increment word sets
+// the increment to 0 (none carried over from an earlier game); a clock at zero or below has only the
+// increment to spend, the one of this line also when it comes after the clock word. limits.searchMoves
+// points into the request.
+GoPlan PlanGo(SearchLimits& clock, const GoRequest& go);

@@ -166,7 +166,7 @@ void SearchWorker::ChooseUnfinished()
         // Nothing is better than a mate in one, searched or not.
         if (stuck && check) {
             bestPv.Set(m, PvLine());
-            bestScore = MATE - 1;
+            bestScore = MateIn(1);
             return;
         }
         if (!stuck && playable == 0)

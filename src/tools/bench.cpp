@@ -38,7 +38,6 @@ struct BenchTables {
     bool usable;
 
     BenchTables() { usable = AllocateHash(transTable, pawnTable, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES); }
-    ~BenchTables() { FreeHash(transTable, pawnTable); }
     BenchTables(const BenchTables&) = delete;
     BenchTables& operator=(const BenchTables&) = delete;
 };
@@ -67,8 +66,8 @@ BenchResult RunBench(int threadCount)
     for (const char* fen : BENCH_POSITIONS) {
         pos->SetFEN(fen);
         // Each position from an empty transposition table, as a new game has it.
-        ClearHash(tables->transTable);
-        tables->transTable.hashAge = 0;
+        tables->transTable.Forget();
+        tables->transTable.ResetAge();
         worker->Begin(ModeThink, limits, *pos);
         worker->Deepen(rules);
         result.nodes += worker->NodeCount();

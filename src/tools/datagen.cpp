@@ -64,7 +64,6 @@ struct Tables {
     PawnTable pawnTable;
     bool usable;
     Tables() { usable = AllocateHash(transTable, pawnTable, TABLE_ENTRIES, PAWN_ENTRIES); }
-    ~Tables() { FreeHash(transTable, pawnTable); }
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
 };
@@ -106,8 +105,8 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
         const int plies = settings.randomPlies + int(random.Next() & 1);
         if (!PlayOpening(*pos, random, plies))
             continue;
-        ClearHash(tables->transTable);
-        tables->transTable.hashAge = 0;
+        tables->transTable.Forget();
+        tables->transTable.ResetAge();
         game.clear();
         int result = -1;
         int resignRun = 0, drawRun = 0;
@@ -118,7 +117,7 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
                 result = !pos->InCheck() ? RESULT_DRAW : pos->m_side == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
                 break;
             }
-            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsMaterialDraw(*pos) ||
+            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsInsufficientMaterial(*pos) ||
                 pos->m_ply >= MAX_GAME_PLIES) {
                 result = RESULT_DRAW;
                 break;

@@ -265,6 +265,30 @@ TEST(Uci, GoLeavesThePositionAsSet)
     }
 }
 
+// A pipe alone gives UCI's output, not UCI: console moves through it are answered and the answer is
+// played. Once the front end speaks UCI ("uci", or a "position" command) the move is an answer only.
+TEST(Uci, BestMoveIsPlayedOnlyOutsideUci)
+{
+    const std::string afterE4 = Reply("force\ne4\nfen\n");
+    struct {
+        const char* input;
+        bool played;
+    } cases[] = {
+        {"sd 2\ne4\nfen\n", true},
+        {"uci\nposition startpos moves e2e4\ngo depth 2\nfen\n", false},
+        {"position startpos moves e2e4\ngo depth 2\nfen\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string out = Reply(c.input);
+        const size_t at = out.find("\nbestmove ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string move = out.substr(at + 10, 4);
+        const std::string expected = c.played ? Reply("force\ne4\n" + move + "\nfen\n") : afterE4;
+        EXPECT_TRUE(out.ends_with("\n" + expected)) << out;
+    }
+}
+
 // A word of the move list that is no legal move stops the list there; the engine goes on.
 TEST(Uci, PositionMoveLists)
 {

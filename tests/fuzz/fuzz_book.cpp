@@ -21,10 +21,10 @@ Position probed;
 void ProbeAndCheck()
 {
     probed.SetInitial();
-    const uint64_t key = probed.BookKey();
+    const uint64_t key = probed.Key();
     std::string text;
     const Move m = BookProbe(probed, text);
-    if ((m == 0) != text.empty() || probed.BookKey() != key)
+    if ((m == 0) != text.empty() || probed.Key() != key)
         __builtin_trap();
 }
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     BookClear();
     probed.SetInitial();
-    const uint64_t initial = probed.BookKey();
+    const uint64_t initial = probed.Key();
     if (mode & 1) {
         BookMergeRecords(rest, size, (mode & 2) != 0);
         if (book.entries.size() > 1 + size / BOOK_RECORD_SIZE)

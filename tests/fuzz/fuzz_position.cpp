@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = [] {
         InitTables();
         InitHashKeys();
-        uciMode = 1;  // no size lines
+        SetNotesShown(false);  // no size lines
         InitHash(transTable, pawnTable);
         return true;
     }();
@@ -100,9 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (std::strcmp(before, pos.FEN(after)) != 0)
             __builtin_trap();
         // What FEN writes reads back to the same position.
-        const uint64_t key = pos.BookKey();
+        const uint64_t key = pos.Key();
         pos.SetFEN(before, chess960);
-        if (pos.BookKey() != key)
+        if (pos.Key() != key)
             __builtin_trap();
         TextToMove(text.c_str(), pos);
         ExactTextToMove(text.c_str(), pos);

@@ -12,6 +12,13 @@
 #include "search/ordering.h"
 #include "search/search.h"
 
+// The front end as "uci" leaves it (on) or as a console starts (off).
+inline void SpeakUci(bool on)
+{
+    engine.protocol = on ? Protocol::Uci : Protocol::Console;
+    SetUciOutput(on);
+}
+
 // Both tables as start-up allocates them: zero-filled, slot 0 of the pawn table keyed 1, age 0.
 struct StartUpTables {
     TransTable transTable;
@@ -22,7 +29,6 @@ struct StartUpTables {
         EnsureChessTables();
         CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
-    ~StartUpTables() { FreeHash(transTable, pawnTable); }
     StartUpTables(const StartUpTables&) = delete;
     StartUpTables& operator=(const StartUpTables&) = delete;
 };
@@ -47,12 +53,12 @@ struct SearchTest : ::testing::Test {
 
     void SetUp() override
     {
-        uciMode = 0;
+        SpeakUci(false);
         worker.reset();
         tables = std::make_unique<StartUpTables>();
         worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable, &printer);
     }
-    void TearDown() override { uciMode = 0; }
+    void TearDown() override { SpeakUci(false); }
 
     // What Think prints for the position searched to the given depth, without a time limit.
     std::string ThinkOutput(Position& pos, int depth)

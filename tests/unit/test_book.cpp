@@ -25,6 +25,9 @@
 #include "book_files.h"
 #include "capture.h"
 #include "chess_fixture.h"
+#include "frontend/game.h"
+#include "frontend/handlers.h"
+#include "frontend/thinking.h"
 #include "io/output.h"
 #include "scratch.h"
 
@@ -68,7 +71,7 @@ uint64_t KeyAfter(const std::vector<std::string>& moves, const char* fen = START
 {
     Position& pos = FreshPosition(fen);
     EXPECT_TRUE(PlayMoves(pos, moves));
-    return pos.BookKey();
+    return pos.Key();
 }
 
 // Lines of moves, each played from a position (the start position when fen is empty).
@@ -89,7 +92,7 @@ Entries Expected(const std::vector<Line>& lines, int32_t maxPly)
             Move m = TextToMove(text.c_str(), pos);
             EXPECT_NE(m, 0u) << text;
             pos.MakeMove(m);
-            entries[pos.BookKey()]++;
+            entries[pos.Key()]++;
         }
     }
     return entries;
@@ -542,12 +545,12 @@ TEST(BookProbe, BookMoveThinkingLine)
     AddLines({"e2e4", "e2e4", "d2d4"});
     std::string text;
     ASSERT_NE(BookProbe(FreshPosition(), text), 0u);
-    const int saved = uciMode;
-    uciMode = 0;
+    const bool saved = engine.uciOutput;
+    SetUciOutput(false);
     EXPECT_EQ(CaptureStdout([&] { PrintBookMoveLine(text); }), " 0 0 0 0      (e4 66%, d4 33%)\n");
-    uciMode = 1;
+    SetUciOutput(true);
     EXPECT_EQ(CaptureStdout([&] { PrintBookMoveLine(text); }), "");
-    uciMode = saved;
+    SetUciOutput(saved);
 }
 
 struct TokenCase {
@@ -728,7 +731,7 @@ Entries PlainImport(const std::string& path, int32_t maxPly, int colours)
                 continue;
             if (Move m = TextToMove(text.c_str(), pos)) {
                 pos.MakeMove(m);
-                entries[pos.BookKey()] += colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
+                entries[pos.Key()] += colours == BOOK_BOTH_COLOURS || Colour(MovePiece(m)) == colours;
             }
         }
     }
@@ -808,7 +811,8 @@ TEST(BookCommand, Dispatch)
         SCOPED_TRACE(c.line);
         NewBook();
         BookAdd(1, 1);
-        EXPECT_EQ(CaptureStdout([&] { BookCommand(c.line.c_str()); }), c.out);
+        std::string line = c.line;
+        EXPECT_EQ(CaptureStdout([&] { console::BookCommand(line.data()); }), c.out);
         EXPECT_EQ(book.entries.size(), c.entries);
     }
     EXPECT_EQ(fs::file_size(saved), 24u);

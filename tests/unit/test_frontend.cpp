@@ -316,18 +316,19 @@ TEST(CommandLoop, QueuedLinesComeFirst)
 {
     InitTables();
     InitHashKeys();
-    gamePosition.SetInitial();
-    uciMode = xboardMode = 0;
+    engine.game.SetInitial();
+    engine.protocol = Protocol::Console;
+    SetUciOutput(false);
     StdinPipe in;
     in.Send("ping 2\n");
     in.Close();
     logFile = tmpfile();
     ASSERT_NE(logFile, nullptr);
-    commandQueue = {"isready", "ping 1", "isready\r"};
+    engine.commandQueue = {"isready", "ping 1", "isready\r"};
 
     std::string out = CaptureStdout([] { CommandLoop(); });
     EXPECT_EQ(out, "readyok\npong 1\nUnknown command: isready\r\nWhite(1): pong 2\nWhite(1): ");
-    EXPECT_TRUE(commandQueue.empty());
+    EXPECT_TRUE(engine.commandQueue.empty());
 
     rewind(logFile);
     std::string logged;

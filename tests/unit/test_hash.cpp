@@ -20,13 +20,14 @@ struct HashTables : ::testing::Test {
 
     void SetUp() override
     {
-        uciMode = 0;
+        SetNotesShown(true);
         CaptureStdout([this] { InitHash(transTable, pawnTable); });
     }
     void TearDown() override
     {
-        uciMode = 0;
-        FreeHash(transTable, pawnTable);
+        SetNotesShown(true);
+        transTable.Free();
+        pawnTable.Free();
     }
 };
 
@@ -72,9 +73,9 @@ TEST_F(HashTables, StartUpAllocationIsTheBuiltInSize)
     EXPECT_EQ(pawnTable.entries[0].key, 1u);
 }
 
-TEST_F(HashTables, UciModePrintsNoSizes)
+TEST_F(HashTables, NoSizesWhenNotesAreOff)
 {
-    uciMode = 1;
+    SetNotesShown(false);
     EXPECT_EQ(CaptureStdout([this] { InitHash(transTable, pawnTable); }), "");
     EXPECT_EQ(CaptureStdout([this] { ResizeHash(transTable, pawnTable, 2); }), "");
     EXPECT_EQ(transTable.entryCount, MainEntriesFor(2));
@@ -94,7 +95,7 @@ TEST_F(HashTables, OutOfRangeBudgetsAreRefused)
     const HashEntry* entries = transTable.entries;
     const PawnEntry* pawns = pawnTable.entries;
     for (int mode : {0, 1}) {
-        uciMode = mode;
+        SetNotesShown(mode == 0);
         for (const auto& [megabytes, message] : cases) {
             SCOPED_TRACE(megabytes);
             EXPECT_EQ(CaptureStdout([&] { ResizeHash(transTable, pawnTable, megabytes); }), message);

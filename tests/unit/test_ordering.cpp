@@ -68,7 +68,7 @@ TEST_F(SearchTest, TableKeepsMateDistancesRelativeToTheStoringNode)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    const HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     StoreHash(table, pos, 0, 5, 32757, BOUND_EXACT, 0, 4);
     EXPECT_EQ(slot.score, 32761);
     ProbeResult r = ProbeHash(table, pos, 5, 2, -100, 100);
@@ -124,7 +124,7 @@ TEST_F(SearchTest, TableReplacesByAgeAndDepth)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    const HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    const HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     table.hashAge = 9;
     StoreHash(table, pos, 1, 5, 10, BOUND_EXACT, 0, 0);
     StoreHash(table, pos, 2, 3, 20, BOUND_EXACT, 0, 0);
@@ -134,7 +134,7 @@ TEST_F(SearchTest, TableReplacesByAgeAndDepth)
     table.hashAge = 10;
     StoreHash(table, pos, 4, 1, 40, BOUND_EXACT, 0, 0);
     EXPECT_EQ(slot.move, 4u);  // an older search's entry goes
-    ClearHash(table);
+    table.Forget();
     EXPECT_EQ(ProbeHashMove(table, pos).move, 0u);
 }
 

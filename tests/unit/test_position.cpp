@@ -67,16 +67,16 @@ TEST(Keys, StartPositionAndFirstMove)
     ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
     EXPECT_EQ(pos.m_hash, 0x270ef058a119d56dULL);
     EXPECT_EQ(pos.m_pawnHash, 0xaf853840u);
-    EXPECT_EQ(pos.BookKey(), 0x270ef058a119d56dULL ^ 15 ^ 44);
+    EXPECT_EQ(pos.Key(), 0x270ef058a119d56dULL ^ 15 ^ 44);
 }
 
-// Hash, pawn key and book key after real play, as an independent implementation computed them.
+// Hash, pawn key and position key after real play, as an independent implementation computed them.
 TEST(Keys, Conformance)
 {
     CheckConformance("keys.txt", [](const Position& pos) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%016llx %08x %016llx", (unsigned long long)pos.m_hash, pos.m_pawnHash,
-                      (unsigned long long)pos.BookKey());
+            (unsigned long long)pos.Key());
         return std::string(buf);
     });
 }
@@ -171,7 +171,7 @@ TEST(SetFEN, Chess960CastlingFields)
             }
         }
         again.SetFEN(FenOf(pos).c_str(), true);
-        EXPECT_EQ(again.BookKey(), pos.BookKey());
+        EXPECT_EQ(again.Key(), pos.Key());
         EXPECT_EQ(0, std::memcmp(again.m_castleRook, pos.m_castleRook, sizeof pos.m_castleRook));
     }
 }
@@ -183,15 +183,15 @@ TEST(Keys, Chess960CastlingByRookFile)
     static Position standard, chess960;
     standard.SetFEN(START_FEN);
     chess960.SetFEN(START_FEN, true);
-    EXPECT_EQ(chess960.BookKey(), standard.BookKey());
+    EXPECT_EQ(chess960.Key(), standard.Key());
     EXPECT_EQ(chess960.PawnHash(), standard.PawnHash());
     static Position outer, inner;
     outer.SetFEN("k7/8/8/8/8/8/8/2K2R1R w K - 0 1", true);
     inner.SetFEN("k7/8/8/8/8/8/8/2K2R1R w F - 0 1", true);
     EXPECT_EQ(outer.Hash(), inner.Hash());
-    EXPECT_NE(outer.BookKey(), inner.BookKey());
+    EXPECT_NE(outer.Key(), inner.Key());
     standard.SetFEN("k7/8/8/8/8/8/8/2K2R1R w K - 0 1");
-    EXPECT_EQ(outer.BookKey(), standard.BookKey() ^ CASTLE_WHITE_SHORT);
+    EXPECT_EQ(outer.Key(), standard.Key() ^ CASTLE_WHITE_SHORT);
 }
 
 // A right goes when its king or its own rook moves, or the rook is taken; another rook of the wing
@@ -537,7 +537,7 @@ TEST(SetPlayableFEN, ReadableAndPlayableOnly)
         if (c.taken) {
             expected.SetFEN(c.fen);
             EXPECT_EQ(FenOf(pos), FenOf(expected));
-            EXPECT_EQ(pos.BookKey(), expected.BookKey());
+            EXPECT_EQ(pos.Key(), expected.Key());
             EXPECT_EQ(pos.m_undoCnt, 0);
         } else {
             EXPECT_EQ(FenOf(pos), before);

@@ -77,7 +77,7 @@ TEST_F(SearchTest, GameOverIsClaimedWithoutASearch)
         {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 1, "info string 1-0 {White mates}\nbestmove 0000\n"},
     };
     for (const ClaimCase& c : cases) {
-        uciMode = c.uci;
+        SpeakUci(c.uci);
         Position& pos = FreshPosition(c.fen);
         EXPECT_EQ(ThinkOutput(pos, 5), c.output) << c.fen;
         EXPECT_EQ(FenOf(pos), c.fen);
@@ -95,7 +95,7 @@ TEST_F(SearchTest, MaterialDrawIsClaimedAndStillPlayed)
     // Every node below the root is a draw at once.
     EXPECT_EQ(ThinkingLines(out)[2].substr(0, 14), "  3         0 ");
 
-    uciMode = 1;
+    SpeakUci(1);
     Position& again = FreshPosition("8/8/4k3/8/8/3BK3/8/8 w - - 0 1");
     out = ThinkOutput(again, 1);
     EXPECT_EQ(out.rfind("info string 1/2-1/2 {Draw: material}\ninfo multipv 1 depth 1 score cp 0 ", 0), 0u) << out;
@@ -157,9 +157,9 @@ TEST_F(SearchTest, RepetitionAndFiftyMovesDrawBelowTheRoot)
     CopyPosition(worker->pos, FreshPosition("7k/8/8/8/8/8/8/KQ6 w - - 100 80"));
     EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 1, 0), 0);
     CopyPosition(worker->pos, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 100 80"));
-    EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 3, 0), 3 - MATE);
+    EXPECT_EQ(worker->AlphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 2, 3, 0), MatedIn(3));
     CopyPosition(worker->pos, FreshPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 0 80"));
-    EXPECT_EQ(worker->Quiescence(-INFINITE_SCORE, INFINITE_SCORE, 5, 0), 5 - MATE);
+    EXPECT_EQ(worker->Quiescence(-INFINITE_SCORE, INFINITE_SCORE, 5, 0), MatedIn(5));
     EXPECT_EQ(worker->Quiescence(-INFINITE_SCORE, INFINITE_SCORE, MAX_PLY, 0), 0);
 }
 
@@ -173,17 +173,17 @@ TEST_F(SearchTest, RootWithoutMovesScoresAndStoresMateOrStalemate)
         Position& pos = FreshPosition(fen);
         EXPECT_EQ(worker->SearchRoot(pos, -INFINITE_SCORE, INFINITE_SCORE, 3), score);
         const TransTable& table = tables->transTable;
-        const HashEntry& e = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+        const HashEntry& e = table.entries[pos.Key() % uint64_t(table.entryCount)];
         EXPECT_EQ(e.bound, BOUND_UPPER);
         EXPECT_EQ(e.move, 0u);
-        EXPECT_EQ(e.lock, uint32_t(pos.BookKey()));
+        EXPECT_EQ(e.lock, uint32_t(pos.Key()));
     }
 }
 
 // Several lines under UCI, best first; ranks past the root moves print nothing.
 TEST_F(SearchTest, MultiPvLinesInUciStyle)
 {
-    uciMode = 1;
+    SpeakUci(1);
     worker->multiPv = 3;
     Position& pos = FreshPosition("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
     std::vector<std::string> lines = Lines(ThinkOutput(pos, 2));
@@ -199,7 +199,7 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
     EXPECT_GE(scores[1], scores[2]);
 
     SetUp();
-    uciMode = 1;
+    SpeakUci(1);
     worker->multiPv = 5;
     Position& three = FreshPosition("7k/8/8/8/8/8/P7/K7 b - - 0 1");
     std::string out = ThinkOutput(three, 1);
@@ -212,7 +212,7 @@ TEST_F(SearchTest, MultiPvLinesInUciStyle)
 // When the last line already begins with the move, nothing is added.
 TEST_F(SearchTest, MovePlayedGetsTheLastLineUnderUci)
 {
-    uciMode = 1;
+    SpeakUci(true);
     Position& pos = FreshPosition();
     SearchLimits limits;
     worker->Begin(ModeThink, limits, pos);
@@ -259,7 +259,7 @@ TEST_F(SearchTest, MovePlayedGetsTheLastLineUnderUci)
 // each iteration costs many times the one before: the seven queens' checks keep the depth.)
 TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
 {
-    uciMode = 1;
+    SpeakUci(1);
     worker->multiPv = 128;
     Position& pos = FreshPosition("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     std::vector<std::string> lines = Lines(ThinkOutput(pos, 1));
@@ -270,7 +270,7 @@ TEST_F(SearchTest, RootWithMoreMovesThanItsRecords)
     EXPECT_NE(lines.back().rfind("bestmove ", 0), std::string::npos) << lines.back();
 
     SetUp();
-    uciMode = 1;
+    SpeakUci(1);
     Position& single = FreshPosition("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     const std::string out = ThinkOutput(single, 1);
     EXPECT_NE(out.find("score mate 1 "), std::string::npos) << out;

@@ -12,9 +12,9 @@ TEST(Tablebase, LoadingReports)
 {
     EnsureChessTables();
     Tablebases tables;
-    uciMode = 1;
+    SetInfoPrefix("info string ");
     const std::string out = CaptureStdout([&] { SetTablebasePath(tables, TABLES); });
-    uciMode = 0;
+    SetInfoPrefix("");
     if (TablebasesAvailable()) {
         EXPECT_EQ(out, "info string Syzygy tablebases: 35 tables, up to 4 pieces\n");
         EXPECT_EQ(tables.Cardinality(), 4);

@@ -11,7 +11,7 @@ TEST_F(SearchTest, TableEntryTornBetweenTwoStoresIsNotFound)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     StoreHash(table, pos, 11, 5, 100, BOUND_EXACT, 1, 0);
     const HashEntry first = slot;
     table.hashAge++;
@@ -42,11 +42,11 @@ TEST_F(SearchTest, ClearingTheTableTouchesOnlyTheLock)
 {
     Position& pos = FreshPosition();
     TransTable& table = tables->transTable;
-    HashEntry& slot = table.entries[pos.BookKey() % uint64_t(table.entryCount)];
+    HashEntry& slot = table.entries[pos.Key() % uint64_t(table.entryCount)];
     StoreHash(table, pos, 33, 4, 70, BOUND_UPPER, 2, 0);
-    ClearHash(table);
+    table.Forget();
     EXPECT_EQ(ProbeHashMove(table, pos).move, 0u);
-    slot.lock = uint32_t(pos.BookKey());
+    slot.lock = uint32_t(pos.Key());
     EXPECT_EQ(ProbeHashMove(table, pos).move, 33u);
     EXPECT_EQ(ProbeHash(table, pos, 4, 0, 80, 81).score, 80);
 }

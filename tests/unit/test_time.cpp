@@ -124,6 +124,82 @@ TEST(TimeBudget, FixedTimeEndsEarly)
     EXPECT_EQ(limits.HardStop(), INT64_MAX);
 }
 
+// The plan of a "go" from its words and the clock settings the time commands left: the increment
+// a clock word is planned with (the previous line's unless this one gave it first), the empty clock
+// living on this line's increment, fixed limits for this search alone, and pondering. For a ponder
+// search soft and hard are those in force from the hit.
+TEST(GoPlan, FromTheRequestAndTheClockSettings)
+{
+    constexpr int32_t I = INFINITE_TIME;
+    const struct {
+        const char* what;
+        int32_t storedIncrement;
+        GoRequest go;
+        int32_t soft, hard, increment;
+        bool clockBudget = true;
+        int maxDepth = MAX_SEARCH_DEPTH;
+        int64_t nodeLimit = 0;
+        bool infinite = false, ponder = false;
+    } cases[] = {
+        {"a clock alone drops the old increment", 3000, {.time = 30000, .hasTime = true}, 1000, 2000, 0},
+        {"an increment after the clock: planned with the old one", 0,
+            {.time = 30000, .hasTime = true, .increment = 2000, .hasIncrement = true}, 1000, 2000, 2000},
+        {"the old one is the previous go's", 2000,
+            {.time = 30000, .hasTime = true, .increment = 2000, .hasIncrement = true}, 3000, 4000, 2000},
+        {"an increment before the clock: planned with it", 0,
+            {.time = 30000,
+                .hasTime = true,
+                .increment = 2000,
+                .hasIncrement = true,
+                .incrementBeforeTime = 2000,
+                .hasIncrementBeforeTime = true},
+            3000, 4000, 2000},
+        {"an empty clock spends this line's increment", 0,
+            {.time = 0, .hasTime = true, .increment = 1000, .hasIncrement = true}, 450, 900, 1000},
+        {"no more increment than overhead: nothing", 0,
+            {.time = -50, .hasTime = true, .increment = 50, .hasIncrement = true}, 0, 0, 50},
+        {"movetime, the settings kept", 3000, {.moveTime = 500, .hasMoveTime = true}, 500, 500, 3000, false},
+        {"a negative movetime", 0, {.moveTime = -5, .hasMoveTime = true}, 0, 0, 0, false},
+        {"a depth alone", 0, {.depth = 5, .hasDepth = true}, INT32_MAX, INT32_MAX, 0, false, 5},
+        {"a depth below 1", 0, {.depth = 0, .hasDepth = true}, INT32_MAX, INT32_MAX, 0, false, 1},
+        {"a depth past the deepest", 0, {.depth = 1000, .hasDepth = true}, INT32_MAX, INT32_MAX, 0, false,
+            MAX_SEARCH_DEPTH},
+        {"a depth beside a clock", 0, {.time = 30000, .hasTime = true, .depth = 4, .hasDepth = true}, 1000, 2000, 0,
+            true, 4},
+        {"nodes below 1", 0, {.nodes = 0, .hasNodes = true}, INT32_MAX, INT32_MAX, 0, false, MAX_SEARCH_DEPTH, 1},
+        {"infinite", 0, {.infinite = true}, I, I, 0, false, MAX_SEARCH_DEPTH, 0, true},
+        {"ponder on a clock", 0, {.time = 30000, .hasTime = true, .ponder = true}, 1000, 2000, 0, true,
+            MAX_SEARCH_DEPTH, 0, false, true},
+        {"ponder with infinite is an analysis", 0, {.infinite = true, .ponder = true}, I, I, 0, false, MAX_SEARCH_DEPTH,
+            0, true},
+        {"xboard's go: the settings as they are", 3000, {}, 2000, 2000, 3000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SearchLimits clock;
+        clock.time.increment = c.storedIncrement;
+        const GoPlan plan = PlanGo(clock, c.go);
+        const SearchLimits& limits = c.ponder ? plan.hitLimits : plan.limits;
+        EXPECT_EQ(limits.time.softLimit, c.soft);
+        EXPECT_EQ(limits.time.hardLimit, c.hard);
+        EXPECT_EQ(limits.clockBudget, c.clockBudget);
+        EXPECT_EQ(limits.maxDepth, c.maxDepth);
+        EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+        EXPECT_EQ(limits.infinite, c.infinite);
+        EXPECT_EQ(clock.time.increment, c.increment);
+        EXPECT_EQ(plan.ponder, c.ponder);
+        if (c.ponder) {
+            EXPECT_TRUE(plan.limits.infinite);
+            EXPECT_EQ(plan.limits.time.hardLimit, I);
+        }
+        // The clock words stay in the settings for the next line; the fixed limits do not.
+        if (c.go.hasTime)
+            EXPECT_EQ(clock.time.hardLimit, c.hard);
+        else
+            EXPECT_EQ(clock.time.hardLimit, 2000);
+    }
+}
+
 // Only the clock word of the side to move, with its value and before "infinite", stands for a new
 // game's clock without increment; an increment word after it sets the increment.
 TEST(GoWords, WhichClockWordsResetTheIncrement)
@@ -141,12 +217,13 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
         {"go infinite btime 5000", 3000},  // nothing after "infinite" counts
     };
     // Black is mated: every search ends at once.
-    ASSERT_TRUE(gamePosition.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
+    ASSERT_TRUE(engine.game.SetFEN("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"));
     const SearchLimits saved = engine.clock;
     // "go infinite" holds its null move until the front end says "stop".
     StdinPipe in;
     in.Send("stop\n");
-    uciMode = 1;
+    engine.protocol = Protocol::Uci;
+    SetUciOutput(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         engine.clock.time.increment = 3000;
@@ -154,7 +231,8 @@ TEST(GoWords, WhichClockWordsResetTheIncrement)
         CaptureStdout([&] { RunCommand(line.data()); });
         EXPECT_EQ(engine.clock.time.increment, c.increment);
     }
-    uciMode = 0;
+    engine.protocol = Protocol::Console;
+    SetUciOutput(false);
     engine.clock = saved;
 }
 
