@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Quelm under the chess front ends Debian packages: PyChess, Scid, eboard, GNOME Chess and Knights.
+# Quelm under the chess front ends Debian packages: PyChess, Scid, eboard, GNOME Chess, Knights and
+# ChessX.
 # Installs them (apt-get, as root), then starts each on a virtual X server with Quelm entered in the
 # front end's own configuration file, as a user would leave it there, and plays a game where the
 # front end lets a program do it: engine against engine where it has that (Knights, PyChess, Scid),
-# mouse clicks for the human side where it has not (GNOME Chess). After the moves, or the time
+# mouse clicks for the human side where it has not (GNOME Chess), and an analysis of three lines
+# where the front end is an analysis board (ChessX). After the moves, or the time
 # allowed, it takes a screenshot and reads the engine's log (Quelm runs with -log) and the front
 # end's own output for errors. Not part of make test: the front ends are large.
 #
 # Usage: frontends.sh QUELM [OUTDIR] [FRONTEND...]
-#   FRONTEND: pychess scid eboard gnome-chess knights (all by default). OUTDIR (default
+#   FRONTEND: pychess scid eboard gnome-chess knights chessx (all by default). OUTDIR (default
 #   frontends-out) gets, per front end, the screenshot NAME.png, the engine logs logs/NAME-*/quelm.log,
 #   the front end's output NAME.log and a line in summary.txt.
 # FRONTENDS_NO_INSTALL=1 skips apt-get.
@@ -18,7 +20,7 @@ quelm=$(realpath "${1:?usage: frontends.sh QUELM [OUTDIR] [FRONTEND...]}")
 out=$(realpath -m "${2:-frontends-out}")
 shift $(($# >= 2 ? 2 : $#))
 frontends=("$@")
-[ ${#frontends[@]} -eq 0 ] && frontends=(pychess scid eboard gnome-chess knights)
+[ ${#frontends[@]} -eq 0 ] && frontends=(pychess scid eboard gnome-chess knights chessx)
 # Moves each side must have played (plies counted in the engine logs: twice this).
 moves=10
 PATH=$PATH:/usr/games
@@ -26,7 +28,7 @@ PATH=$PATH:/usr/games
 if [ "${FRONTENDS_NO_INSTALL:-0}" != 1 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q >/dev/null
-    apt-get install -y -q --no-install-recommends pychess scid eboard gnome-chess knights \
+    apt-get install -y -q --no-install-recommends pychess scid eboard gnome-chess knights chessx \
         xvfb xdotool imagemagick dbus dbus-x11 >/dev/null || { echo "frontends: apt-get failed" >&2; exit 1; }
 fi
 
@@ -148,7 +150,8 @@ run_knights() {
     uci=$(wrapper knights-uci)
     mkdir -p "$home/.config"
     # Player 1 Quelm in xboard, player 2 Quelm in UCI. With a clock Knights still sends "level 40 0 0"
-    # in xboard and "wtime 0 btime 0" in UCI, next to the depth of its difficulty setting.
+    # in xboard and "wtime 0 btime 0" in UCI, next to the depth of its difficulty setting; with an
+    # increment of a second, "winc 1000 binc 1000" too, within which Quelm searches to that depth.
     cat >"$home/.config/knightsrc" <<EOF
 [Protocols]
 player1Protocol=XBoard
@@ -168,7 +171,7 @@ speakOpponentsMoves=false
 timeEnabled=true
 timeLimit=2
 numberOfMoves=40
-timeIncrement=0
+timeIncrement=1
 EOF
     HOME=$home start_session "$out/knights.log" knights
     wait_window '^Knights$' 30 || { report knights "did not start"; return 1; }
@@ -333,9 +336,158 @@ run_eboard() {
     report eboard "the human (White) by mouse clicks, Quelm (xboard) Black, from an engine bookmark"
 }
 
+# Whether the engine kept the front end's board: under UCI every move it answers, the best one and
+# the first of each line, is one for the side to move in the last "position fen" (a front end that
+# sends "go" again without a new position, as ChessX does when the number of lines changes, must get
+# the same position analysed). Prints the answers that are not, and the number of such repeated gos.
+kept_board() {  # log
+    awk '
+        function side_of(fen, square,   board, rank, file, row, i, c, n) {
+            split(fen, board, " ")
+            rank = substr(square, 2, 1) + 0
+            file = index("abcdefgh", substr(square, 1, 1))
+            split(board[1], row, "/")
+            n = 0
+            for (i = 1; i <= length(row[9 - rank]); i++) {
+                c = substr(row[9 - rank], i, 1)
+                if (c ~ /[1-8]/) n += c
+                else if (++n == file) return c ~ /[A-Z]/ ? "w" : "b"
+                if (n >= file) return ""
+            }
+            return ""
+        }
+        /^position fen / { sub(/^position fen /, ""); fen = $0; gos = 0; if (fen ~ / moves /) fen = ""; next }
+        /^position startpos$/ { fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"; gos = 0; next }
+        /^position / { fen = ""; next }
+        /^go( |$)/ { if (++gos > 1) again++; next }
+        fen != "" && /^(bestmove [a-h][1-8]|info .* pv [a-h][1-8])/ {
+            move = $0
+            sub(/^bestmove /, "", move)
+            sub(/^info .* pv /, "", move)
+            split(fen, f, " ")
+            side = side_of(fen, substr(move, 1, 2))
+            if (side != f[2]) print "    not a move of the side to move in " fen ": " $0
+        }
+        END { print again + 0 }
+    ' "$1"
+}
+
+run_chessx() {
+    local uci xb home=$work/chessx log w i repeats bad mates big status=ok
+    uci=$(wrapper chessx-uci)
+    xb=$(wrapper chessx-xboard)
+    log=$out/logs/chessx-uci/quelm.log
+    # Its own opening book beside the UCI entry, as make run builds one: the start position is then a
+    # book position.
+    if [ -f /usr/share/pgn-extract/eco.pgn ]; then
+        (cd "$out/logs/chessx-uci" && printf 'book import /usr/share/pgn-extract/eco.pgn\nbook save book.bin\nquit\n' |
+            "$quelm" >/dev/null 2>&1)
+    fi
+    # The engine list as the Preferences dialog's Engines tab leaves it; with a database given, the
+    # offer to download one stays away.
+    mkdir -p "$home/.config/chessx"
+    cat >"$home/.config/chessx/chessx.ini" <<EOF
+[Engines]
+0\\Command=$uci
+0\\Directory=$out/logs/chessx-uci
+0\\Logging=false
+0\\Name=Quelm
+0\\Protocol=UCI
+1\\Command=$xb
+1\\Directory=$out/logs/chessx-xboard
+1\\Logging=false
+1\\Name=Quelm WinBoard
+1\\Protocol=WinBoard
+
+[%General]
+BuiltinDbInstalled=true
+onlineTablebases=false
+onlineVersionCheck=false
+
+[Sound]
+Move=false
+EOF
+    # Two games: the mate in one, and a Queen's Gambit to its tenth move.
+    cat >"$work/chessx.pgn" <<'EOF'
+[Event "Mate in one"]
+[Result "*"]
+[SetUp "1"]
+[FEN "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"]
+
+*
+
+[Event "Game"]
+[Result "*"]
+
+1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 7. Rc1 c6 8. Bd3 dxc4 9. Bxc4 Nd5 *
+EOF
+    HOME=$home start_session "$out/chessx.log" chessx "$work/chessx.pgn"
+    wait_window ' - ChessX$' 30 || { report chessx "did not start" 0; return 1; }
+    sleep 3
+    # View > Analysis 1 shows the pane docked in a corner without room; a double click on its title
+    # floats it as a window of its own, which is then moved below the board and made wide.
+    click 96 10 1
+    click 140 440 2
+    xdotool mousemove 60 9 click --repeat 2 --delay 80 1
+    sleep 2
+    w=$(window '^Analysis 1$')
+    [ -z "$w" ] && { shot chessx; report chessx "no analysis pane" 0; return 1; }
+    xdotool windowsize "$w" 1270 380 windowmove "$w" 0 620
+    sleep 1
+    # Lines: 3, then Analyze; the pane's time box asks for three seconds a search.
+    click 62 655 0.3
+    xdotool key ctrl+a type 3
+    xdotool key Return
+    click 1225 655 5
+    shot chessx-mate
+    # One more line and one fewer during the analysis: each a "go" without a new position.
+    click 84 650 4
+    click 84 661 4
+    shot chessx-mate-lines
+    # The second game, at its last move, analysed as the board follows it; the lines changed again.
+    xdotool mousemove 848 356 click --repeat 2 --delay 80 1
+    sleep 2
+    xdotool mousemove 560 300
+    xdotool key End
+    sleep 5
+    click 84 650 4
+    click 84 661 4
+    shot chessx
+    # The same game under the WinBoard entry: the pane's engine box, one step down.
+    click 600 655 1
+    xdotool key Down Return
+    sleep 1
+    click 1225 655 5
+    shot chessx-winboard
+    click 1225 655 1
+    # What the UCI log shows: the mate as a mate, no mate-range number as centipawns (a bound says
+    # that it is one), the board kept under every repeated go.
+    mates=$(grep -cE '^info .*score mate 1 .*pv d1d8' "$log")
+    big=$(grep -E '^info .*score cp -?[0-9]+' "$log" | grep -vE ' (upper|lower)bound ' |
+        awk '{ for (i = 1; i < NF; i++) if ($i == "cp" && ($(i + 1) >= 30000 || $(i + 1) <= -30000)) { print; break } }')
+    bad=$(kept_board "$log")
+    repeats=$(echo "$bad" | tail -n 1)
+    bad=$(echo "$bad" | sed '$d')
+    [ "$mates" -eq 0 ] && { echo "chessx: no line gave Rd8 as mate in 1"; status=failed; }
+    if [ -n "$big" ]; then
+        echo "chessx: mate-range numbers written as centipawns ($(echo "$big" | wc -l) lines):"
+        echo "$big" | sort | uniq -c | sort -rn | head -n 5 | cut -c1-140
+        status=failed
+    fi
+    [ -n "$bad" ] && { echo "chessx: the engine's board changed:"; echo "$bad" | head -n 5; status=failed; }
+    [ "$repeats" -lt 4 ] && { echo "chessx: fewer than four gos without a new position ($repeats)"; status=failed; }
+    i=$(cat "$out"/logs/chessx-*/quelm.log | grep -c 'Unknown command')
+    [ "$i" -gt 0 ] && { echo "chessx: $i unknown commands in the engine's logs"; status=failed; }
+    i=$(grep -c '^info multipv 3 ' "$log")
+    [ "$i" -eq 0 ] && { echo "chessx: no third line"; status=failed; }
+    line="chessx: analysis of 3 lines (mate in one, a game), the lines changed $repeats times without a new position, the WinBoard entry $(grep -cE '^(analyze|go)$' "$out/logs/chessx-xboard/quelm.log" 2>/dev/null) analyses; $status"
+    echo "$line" | tee -a "$out/summary.txt"
+    [ "$status" = ok ] || failed=1
+}
+
 for fe in "${frontends[@]}"; do
     case $fe in
-        pychess | scid | eboard | gnome-chess | knights) ;;
+        pychess | scid | eboard | gnome-chess | knights | chessx) ;;
         *) echo "frontends: unknown front end $fe" >&2; continue ;;
     esac
     echo "== $fe"
