@@ -199,7 +199,9 @@ void PrintUciBookMove(Move move, const char* book, const std::string& listing)
 {
     char text[16];
     OutF("info string book move from %s: %s\n", book, listing.c_str());
-    OutF("info depth 1 score cp 0 time 0 nodes 0 pv %s\n", MoveToText(move, text));
+    // A front end drops a line that took no time (ChessX does): the look into the book counts as a
+    // millisecond.
+    OutF("info depth 1 score cp 0 time 1 nodes 0 pv %s\n", MoveToText(move, text));
 }
 
 void PrintBookMoveLine(const std::string& text)

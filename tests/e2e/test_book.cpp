@@ -138,7 +138,7 @@ TEST(BookMoves, PlayedInsteadOfASearch)
     r = RunQuelm(o);
     ExpectCleanExit(r);
     EXPECT_NE(r.out.find("uciok\ninfo string book move from OwnBook: e4 100%\n"
-                         "info depth 1 score cp 0 time 0 nodes 0 pv e2e4\n\nbestmove e2e4\n"),
+                         "info depth 1 score cp 0 time 1 nodes 0 pv e2e4\n\nbestmove e2e4\n"),
         std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("info multipv"), std::string::npos) << r.out;
@@ -152,7 +152,7 @@ TEST(BookMoves, NoneDuringAnInfiniteSearch)
         SCOPED_TRACE(book);
         Session s;
         s.Send(book + "position startpos\ngo wtime 60000 btime 60000\n");
-        ASSERT_TRUE(s.WaitFor("info depth 1 score cp 0 time 0 nodes 0 pv "));
+        ASSERT_TRUE(s.WaitFor("info depth 1 score cp 0 time 1 nodes 0 pv "));
         ASSERT_TRUE(s.WaitFor("\nbestmove "));
         s.Send("go infinite\n");
         ASSERT_TRUE(s.WaitFor("info multipv 1 depth 3 "));

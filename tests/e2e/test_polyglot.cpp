@@ -50,7 +50,7 @@ TEST(PolyglotBook, PlaysCastlingAndEnPassantFromTheBook)
     // Each move is shown as the variation of depth 1; nothing is searched.
     std::vector<std::string> variations;
     for (const auto& c : cases)
-        variations.push_back(std::string("info depth 1 score cp 0 time 0 nodes 0 pv ") + c.best);
+        variations.push_back(std::string("info depth 1 score cp 0 time 1 nodes 0 pv ") + c.best);
     EXPECT_EQ(LinesStarting(out, "info depth"), variations) << out;
     EXPECT_EQ(out.find("info multipv"), std::string::npos) << out;
 }
