@@ -14,12 +14,6 @@
 
 namespace {
 
-// The techniques as they join, one match each.
-constexpr bool USE_HISTORIES = true;
-constexpr bool USE_PRUNING = true;
-constexpr bool USE_SINGULAR = true;
-constexpr bool USE_TIME_MANAGER = true;
-
 // A frame before the root: its move is no null move and has no history of its own.
 constexpr Move NO_PREVIOUS_MOVE = 1;
 
@@ -152,13 +146,9 @@ void ModernSearch::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
         f.killers[0] = best;
     }
     const Move previous = At(ply - 1).move;
-    if (USE_HISTORIES && previous != 0 && previous != NO_PREVIOUS_MOVE)
+    if (previous != 0 && previous != NO_PREVIOUS_MOVE)
         counterMoves[MovePiece(previous)][MoveTo(previous)] = best;
     const int bonus = StatBonus(depth);
-    if (!USE_HISTORIES) {
-        Gravity(mainHistory[Colour(MovePiece(best))][MoveFrom(best)][MoveTo(best)], bonus, HISTORY_MAX);
-        return;
-    }
     for (int i = 0; i <= quietCount; i++) {
         const Move m = i < quietCount ? quiets[i] : best;
         const int b = i < quietCount ? -bonus : bonus;
@@ -171,8 +161,6 @@ void ModernSearch::UpdateQuietHistory(Move best, const Move* quiets, int quietCo
 
 void ModernSearch::UpdateCaptureHistory(Move best, const Move* captures, int captureCount, int depth)
 {
-    if (!USE_HISTORIES)
-        return;
     const int bonus = StatBonus(depth);
     if (best != 0)
         Gravity(captureHistory[MovePiece(best)][MoveTo(best)][MoveCaptured(best) >> 1], bonus, HISTORY_MAX);
@@ -369,7 +357,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
     }
 
     // Internal iterative reduction: a node without a table move is searched a ply shallower.
-    if (USE_SINGULAR && (Pv || cutNode) && depth >= 4 && ttMove == 0 && excluded == 0)
+    if ((Pv || cutNode) && depth >= 4 && ttMove == 0 && excluded == 0)
         depth--;
 
     MoveList& list = lists[ply][excluded != 0 ? 1 : 0];
@@ -393,7 +381,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         moveCount++;
         const int history = quiet ? QuietHistory(m, ply) : 0;
 
-        if (USE_PRUNING && bestScore > -MATE_SCORE_LIMIT && pieces) {
+        if (bestScore > -MATE_SCORE_LIMIT && pieces) {
             const int lmrDepth =
                 std::max(0, depth - 1 - reductions[std::min(depth, MAX_PLY - 1)][std::min(moveCount, 63)]);
             if (quiet) {
@@ -417,8 +405,8 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
 
         // Singular extension: the table's move, when every other falls well short of its score.
         int extension = 0;
-        if (USE_SINGULAR && m == ttMove && excluded == 0 && depth >= 7 && ply < 2 * rootDepth &&
-            hit.bound != BOUND_UPPER && hit.depth >= depth - 3 && !IsDecisive(hit.score)) {
+        if (m == ttMove && excluded == 0 && depth >= 7 && ply < 2 * rootDepth && hit.bound != BOUND_UPPER &&
+            hit.depth >= depth - 3 && !IsDecisive(hit.score)) {
             const int singularBeta = hit.score - 2 * depth;
             f.excluded = m;
             const int s = Search<false>(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, cutNode);
@@ -454,8 +442,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
                 r += cutNode;
                 r -= givesCheck;
                 r -= list.entries[i].score >= KEY_KILLER;
-                if (USE_HISTORIES)
-                    r -= std::clamp(history / 8000, -2, 2);
+                r -= std::clamp(history / 8000, -2, 2);
             } else {
                 r -= 1;
             }
@@ -700,14 +687,8 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
         w.transTable.NewSearch();
     PrepareRoot();
     int previous = 0;
-    // How often the best move changed lately, halved each iteration; how many iterations it has
-    // held.
-    double instability = 0;
-    int settled = 0;
-    Move lastBest = 0;
     for (int depth = 1;; depth++) {
         w.iterDepth = rootDepth = depth;
-        instability /= 2;
         int delta = 15;
         int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         if (depth >= 4 && w.multiPv < 2) {
@@ -722,12 +703,6 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
                 return;
             if (s > alpha)
                 w.bestPv = w.pvTable[0];
-            if (!w.bestPv.Empty() && w.bestPv.moves[0] != lastBest) {
-                if (lastBest != 0)
-                    instability += 1;
-                lastBest = w.bestPv.moves[0];
-                settled = 0;
-            }
             if ((alpha < s && s < beta) || w.multiPv > 1)
                 break;
             if (Report(rules, depth, s, s >= beta ? "!" : "?"))
@@ -743,29 +718,13 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
             if (delta > 1000)
                 alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
         }
-        const int fall = previous - s;
         previous = s;
-        settled++;
         ExtendBestLine();
         if (rules.keepRootMoves)
             std::copy(w.rootMoves, w.rootMoves + ROOT_MOVES, w.finishedRoot);
         bool end = Report(rules, depth, s, "");
-        if (rules.firstIterationOnly && rules.playing)
+        if (rules.playing && (w.limits.SoftLimitReached(w.Elapsed()) || rules.firstIterationOnly))
             end = true;
-        if (rules.playing && USE_TIME_MANAGER && w.limits.clockBudget && !w.limits.infinite) {
-            // A clock: the share of the time this move gets grows while the best move changes and
-            // the score falls, and shrinks once the move has held for several iterations.
-            double scale = 0.6 + 0.8 * instability;
-            scale *= std::clamp(1.0 + fall / 120.0, 0.8, 1.5);
-            if (settled >= 6)
-                scale *= 0.8;
-            const double soft = w.limits.time.softLimit - w.limits.fixedMargin;
-            const double optimum = std::min(soft * scale, 0.85 * double(w.limits.HardStop()));
-            if (double(w.Elapsed()) >= optimum)
-                end = true;
-        } else if (rules.playing && w.limits.SoftLimitReached(w.Elapsed())) {
-            end = true;
-        }
         if (rules.playing && depth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         if (end || depth + 1 >= MAX_PLY || (rules.playing && depth + 1 > w.limits.maxDepth))

@@ -46,6 +46,7 @@ root=$(git rev-parse --show-toplevel)
 shared=${QUELM_SHARED:-$root/../shared}
 cache=${QUELM_SPRT_CACHE:-$HOME/.cache/quelm-sprt}
 mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
 
 # Builds a commit once, in its own worktree; prints the engine's path.
 build() {
@@ -73,6 +74,8 @@ stamp=$(date +%Y%m%d-%H%M%S)
 games=$cache/sprt-$newName-vs-$baseName-$stamp
 echo "SPRT $newName vs $baseName: tc $tc, elo0=$elo0 elo1=$elo1 alpha=0.05 beta=0.05, at most $maxGames games," \
     "$concurrency at once; games in $games.pgn"
+# fastchess keeps its state (config.json) in the folder it runs in: the cache, not the tree.
+cd "$cache"
 # An interrupt ends the match early; the last report printed is then the result.
 trap 'kill -INT "$match" 2>/dev/null || true' INT TERM
 "$fastchess" \
