@@ -194,7 +194,16 @@ TEST(PlayingLevel, StopsAtItsNodes)
             }
             EXPECT_GT(most, 0);
             EXPECT_LT(most, limit + 2048) << out;
-            EXPECT_EQ(LinesStarting(out, "bestmove").size(), 1u) << out;
+            const std::vector<std::string> best = LinesStarting(out, "bestmove");
+            ASSERT_EQ(best.size(), 1u) << out;
+            // The level's random choice differs from run to run; where it is not the move of the
+            // last first line shown, one line of the move played comes last, after a full set of
+            // lines. It is not the search's.
+            std::vector<std::string>& seen = lines[four];
+            const std::string played = "info multipv 1 ";
+            if (seen.size() >= 2 && seen.back().rfind(played, 0) == 0 && seen[seen.size() - 2].rfind(played, 0) != 0 &&
+                seen.back().find(" pv " + best[0].substr(9, 4)) != std::string::npos)
+                seen.pop_back();
         }
         EXPECT_EQ(lines[0], lines[1]);
     }
