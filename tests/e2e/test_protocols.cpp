@@ -255,9 +255,11 @@ TEST(Uci, GoLeavesThePositionAsSet)
     EXPECT_EQ(moves[2], moves[0]);
     EXPECT_TRUE(out.ends_with("\n" + fen + "\n")) << out;
 
-    // The move line, then the FEN after it.
-    for (const std::string& played : {Reply("xboard\nforce\nsetboard " + fen + "\nsd 4\ngo\nfen\n"),
-             ReplyOnConsole("force\nsetboard " + fen + "\nsd 4\ngo\nfen\n")}) {
+    // The move line, then the FEN after it; the Windows programs' tests have no console to run on.
+    std::vector<std::string> replies = {Reply("xboard\nforce\nsetboard " + fen + "\nsd 4\ngo\nfen\n")};
+    if (!WindowsProgram())
+        replies.push_back(ReplyOnConsole("force\nsetboard " + fen + "\nsd 4\ngo\nfen\n"));
+    for (const std::string& played : replies) {
         const size_t at = played.find("\nmove ");
         ASSERT_NE(at, std::string::npos) << played;
         const std::string after = Reply("force\nsetboard " + fen + "\n" + played.substr(at + 6, 4) + "\nfen\n");
