@@ -12,6 +12,7 @@
 #include "chess/movetext.h"
 #include "chess/position.h"
 #include "harness.h"
+#include "io/files.h"
 #include "io/input.h"
 #include "tools/epd.h"
 
@@ -26,10 +27,10 @@ struct Suite {
 Suite ReadSuite(const std::string& path)
 {
     Suite suite;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    InputFile f;
+    if (!f.Open(path, ANY_SIZE))
         return suite;
-    for (std::string line; ReadWholeLine(f, line);) {
+    for (std::string line; f.ReadLine(line);) {
         EpdRecord r;
         if (!ParseEpd(line, r))
             continue;
@@ -38,7 +39,6 @@ Suite ReadSuite(const std::string& path)
         suite.lines.push_back(line);
         suite.records.push_back(r);
     }
-    fclose(f);
     return suite;
 }
 

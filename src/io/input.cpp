@@ -123,23 +123,3 @@ void ResetInput()
     inputStart = inputEnd = 0;
     inputEnded = inputClosed = false;
 }
-
-bool ReadWholeLine(FILE* file, std::string& line, bool* ended)
-{
-    line.clear();
-    int c;
-    bool any = false, newline = false;
-    while ((c = getc(file)) != EOF) {
-        any = true;
-        if (c == '\n') {
-            newline = true;
-            break;
-        }
-        line.push_back(char(c));
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (ended != nullptr)
-        *ended = newline;
-    return any;
-}

@@ -19,6 +19,3 @@ bool InputAvailable();
 bool LineWaiting();
 // Forgets buffered input and a seen end of input, for a standard input that was replaced.
 void ResetInput();
-// Reads one line of a file, of any length, without its line end (LF, or CR LF); false at the end of
-// the file. ended tells whether the line had a line end (the last line of a file may have none).
-bool ReadWholeLine(FILE* file, std::string& line, bool* ended = nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/files.h"
 #include "io/input.h"
 #include "scratch.h"
 #include "search_fixture.h"
@@ -56,15 +57,12 @@ TEST(Epd, LineParts)
 TEST(Epd, WholeLinesWithoutTheirEnds)
 {
     const std::string longLine(70000, 'x');
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    const std::string text = "a\r\n\r\n" + longLine + "\nb\r\rc\r";
-    fwrite(text.data(), 1, text.size(), f);
-    rewind(f);
+    ScratchDir dir;
+    InputFile f;
+    ASSERT_TRUE(f.Open(dir.Write("lines.txt", "a\r\n\r\n" + longLine + "\nb\r\rc\r"), ANY_SIZE));
     Texts lines;
-    for (std::string line; ReadWholeLine(f, line);)
+    for (std::string line; f.ReadLine(line);)
         lines.push_back(line);
-    fclose(f);
     EXPECT_EQ(lines, (Texts {"a", "", longLine, "b\r\rc"}));
 }
 
