@@ -68,6 +68,19 @@ void ResizeHash(TransTable& table, PawnTable& pawns, int32_t megabytes);
 // memory is short.
 bool AllocateHash(TransTable& table, PawnTable& pawns, int32_t mainCount, int32_t pawnCount);
 
+// A search's own pair of tables, empty, freed with it; usable is false when memory was short.
+struct OwnedTables {
+    TransTable transTable;
+    PawnTable pawnTable;
+    bool usable;
+    OwnedTables(int32_t mainCount, int32_t pawnCount)
+    {
+        usable = AllocateHash(transTable, pawnTable, mainCount, pawnCount);
+    }
+    OwnedTables(const OwnedTables&) = delete;
+    OwnedTables& operator=(const OwnedTables&) = delete;
+};
+
 // Largest budget whose main entry count still fits the signed 32-bit count.
 constexpr int32_t MAX_HASH_MEGABYTES = 51738;
 // Entry counts the sizing formula gives for a budget, before any range check.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "eval/modern.h"
 #include "search/search.h"
 
 // The modern search of one worker: a fail-soft principal variation search that prunes by the static
@@ -61,6 +62,8 @@ private:
     Frame& At(int ply) { return frames[ply + FRAME_BASE]; }
 
     SearchWorker& w;
+    // The pawns' own terms of the evaluation, by pawn key.
+    ModernPawnTable pawns;
     int rootDepth = 1;
     int nmpMinPly = 0;
     int rootLegal = 0;

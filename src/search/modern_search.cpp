@@ -2,12 +2,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "chess/bitboards.h"
 #include "chess/see.h"
 #include "eval/evaluate.h"
-#include "eval/modern.h"
 #include "io/output.h"
 #include "search/modern.h"
 #include "search/ordering.h"
@@ -82,12 +80,8 @@ void ModernSearch::NewSearch()
     nmpMinPly = 0;
 }
 
-// The tuned evaluation, with the pawns' terms kept in a table of the thread's own.
-int ModernSearch::Evaluate()
-{
-    static thread_local std::unique_ptr<ModernPawnTable> pawns = std::make_unique<ModernPawnTable>();
-    return EvaluateModern(w.pos, *pawns);
-}
+// The tuned evaluation, with the pawns' terms kept in the search's own table.
+int ModernSearch::Evaluate() { return EvaluateModern(w.pos, pawns); }
 
 int ModernSearch::QuietHistory(Move m, int ply) const
 {

@@ -35,23 +35,13 @@ const char* const BENCH_POSITIONS[] = {
     "r4rk1/1b2qppp/p3pn2/1pb5/4P3/P1N2N2/1PQ1BPPP/R1B2RK1 w - - 0 14",
 };
 
-// Empty tables of the built-in size, freed with the bench.
-struct BenchTables {
-    TransTable transTable;
-    PawnTable pawnTable;
-    bool usable;
-
-    BenchTables() { usable = AllocateHash(transTable, pawnTable, DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES); }
-    BenchTables(const BenchTables&) = delete;
-    BenchTables& operator=(const BenchTables&) = delete;
-};
-
 }  // namespace
 
 BenchResult RunBench(int threadCount, SearchStyle style)
 {
     BenchResult result = {0, 0};
-    auto tables = std::make_unique<BenchTables>();
+    // Empty tables of the built-in size, freed with the bench.
+    auto tables = std::make_unique<OwnedTables>(DEFAULT_HASH_ENTRIES, DEFAULT_PAWN_ENTRIES);
     if (!tables->usable) {
         Out("bench: not enough memory for the tables\n");
         return result;

@@ -59,15 +59,6 @@ struct Random {
     }
 };
 
-struct Tables {
-    TransTable transTable;
-    PawnTable pawnTable;
-    bool usable;
-    Tables() { usable = AllocateHash(transTable, pawnTable, TABLE_ENTRIES, PAWN_ENTRIES); }
-    Tables(const Tables&) = delete;
-    Tables& operator=(const Tables&) = delete;
-};
-
 // Random moves from the start position; false when the game ended on the way.
 bool PlayOpening(Position& pos, Random& random, int plies)
 {
@@ -88,7 +79,7 @@ bool PlayOpening(Position& pos, Random& random, int plies)
 DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*progress)(const DatagenCounts&))
 {
     DatagenCounts counts;
-    auto tables = std::make_unique<Tables>();
+    auto tables = std::make_unique<OwnedTables>(TABLE_ENTRIES, PAWN_ENTRIES);
     if (!tables->usable)
         return counts;
     QuietHooks hooks;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chess/bitboards.h"
+#include "chess/zobrist.h"
 #include "harness.h"
 
 // Texts of start-up that many tests compare against.
@@ -16,6 +18,17 @@ inline const std::string SIZES_64 = "main hash:  2656392 nodes = 60.80 MB\npawn 
 inline const std::string NO_BOOK = "can't open book.bin\n";
 inline const std::string NO_BOOK_ON_A_CONSOLE = NO_BOOK + "book.txt not found\n";
 inline const std::string START_FEN_LINE = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
+
+// The attack tables and keys, built once, for a test that reads positions itself.
+inline void ChessModelReady()
+{
+    static const bool ready = [] {
+        InitTables();
+        InitHashKeys();
+        return true;
+    }();
+    (void)ready;
+}
 
 // A run that ended by itself with status 0 and nothing on standard error (sanitizer reports go there).
 inline void ExpectCleanExit(const RunResult& r)

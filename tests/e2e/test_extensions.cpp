@@ -13,12 +13,7 @@ namespace {
 // Whether the move (coordinates) mates in the position.
 bool Mates(const std::string& fen, const std::string& move)
 {
-    static const bool ready = [] {
-        InitTables();
-        InitHashKeys();
-        return true;
-    }();
-    (void)ready;
+    ChessModelReady();
     static Position pos;
     if (!pos.SetFEN(fen.c_str()))
         return false;

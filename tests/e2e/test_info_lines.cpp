@@ -92,12 +92,7 @@ TEST(InfoLines, ExactScoresAndSingleLinesCarryNoBoundWord)
 std::string PastADraw(
     const std::string& fen, const std::vector<std::string>& played, const std::vector<std::string>& pv)
 {
-    static const bool ready = [] {
-        InitTables();
-        InitHashKeys();
-        return true;
-    }();
-    (void)ready;
+    ChessModelReady();
     static Position pos;
     pos.SetFEN(fen.c_str());
     std::vector<uint64_t> keys = {pos.Hash()};

@@ -119,8 +119,7 @@ TEST(Tablebase, MovesKeepFathomsResult)
     if (!HAS_TABLES)
         GTEST_SKIP() << "this build has no tablebases";
     ASSERT_EQ(access(FATHOM, X_OK), 0) << FATHOM << " is missing (Debian package fathom)";
-    InitTables();
-    InitHashKeys();
+    ChessModelReady();
     Session e;
     e.Send("uci\nsetoption name SyzygyPath value " + Tables() + "\n");
     ASSERT_TRUE(e.WaitForLine("info string Syzygy tablebases: 35 tables, up to 4 pieces", 10000));
