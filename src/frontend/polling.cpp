@@ -144,12 +144,10 @@ void Analysis(SearchWorker& worker, char* line)
     RunDuringSearch(WhileAnalysing, worker, line);
 }
 
-// A line the engine's turn has no use for: a command is carried out after the move; at the console,
-// where a person types ahead, every line is (a move as the answer to the engine's, or refused then).
-bool KeptAfterMove(const char* line)
-{
-    return (!engine.uciOutput && engine.protocol != Protocol::Xboard) || FindCommand(line) != nullptr;
-}
+// A line the engine's turn has no use for: a command is carried out after the move; in the console
+// language, where a person types ahead (at a terminal or through a pipe), every line is (a move as
+// the answer to the engine's, or refused then). A front end's unknown words are ignored, as UCI asks.
+bool KeptAfterMove(const char* line) { return engine.protocol == Protocol::Console || FindCommand(line) != nullptr; }
 
 void TakeLine(SearchWorker& worker, std::string& text)
 {

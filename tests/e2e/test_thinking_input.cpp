@@ -182,6 +182,17 @@ TEST(ThinkingInput, CommandsWaitForTheMove)
     Quit(s);
 }
 
+// The console language through a pipe, without "uci", is a person's: a word typed while the engine
+// answers a move is refused after the move, not lost.
+TEST(ThinkingInput, ConsoleLanguageThroughAPipeKeepsEveryLine)
+{
+    Session s;
+    s.Send("st 2\ne4\nzz\n");
+    ASSERT_TRUE(s.WaitFor("\nbestmove "));
+    ASSERT_TRUE(s.WaitFor("Unknown command: zz\n"));
+    Quit(s);
+}
+
 // "Clear Hash" during a search empties the tables once it has ended: the next search counts the
 // nodes of a fresh engine.
 TEST(ThinkingInput, ClearHashDuringASearch)
