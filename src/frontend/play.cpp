@@ -156,7 +156,7 @@ Move PlayMove(SearchWorker& worker, Position& game, Move move, bool drawnBefore)
     char text[16];
     MoveToText(move, text);
     if (engine.uciOutput) {
-        PrintPlayedLine(worker, move);
+        PrintPlayedLine(worker.FinishedReport(), move);
         OutF("\nbestmove %s", text);
         // The reply the engine expects, for the front end to ponder on.
         if (engine.ponder) {

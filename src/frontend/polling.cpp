@@ -181,16 +181,16 @@ void FrontEndHooks::Poll(SearchWorker& worker)
 }
 
 // Nothing is shown of the position the engine has only guessed.
-void FrontEndHooks::IterationDone(const SearchWorker& worker, const Iteration& iteration)
+void FrontEndHooks::IterationDone(const IterationReport& report)
 {
     if (!XboardPondering())
-        PrintThinking(worker, iteration);
+        PrintThinking(report);
 }
 
-void FrontEndHooks::CurrentMove(const SearchWorker& worker, Move m, int number)
+void FrontEndHooks::CurrentMove(const CurrentMoveReport& report)
 {
     if (!XboardPondering())
-        PrintCurrentMove(worker, m, number);
+        PrintCurrentMove(report);
 }
 
 void FrontEndHooks::WaitForStop(SearchWorker& worker)

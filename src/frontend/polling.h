@@ -7,8 +7,8 @@
 class FrontEndHooks : public SearchHooks {
 public:
     void Poll(SearchWorker& worker) override;
-    void IterationDone(const SearchWorker& worker, const Iteration& iteration) override;
-    void CurrentMove(const SearchWorker& worker, Move m, int number) override;
+    void IterationDone(const IterationReport& report) override;
+    void CurrentMove(const CurrentMoveReport& report) override;
     // Reads lines as during thinking until one stops the search.
     void WaitForStop(SearchWorker& worker) override;
 };

@@ -85,21 +85,22 @@ void PrintUciScore(int s)
 
 // One line of rank k. A score that is only a bound says so when several lines are shown, where the
 // lines after the first are often bounds; a single line is shown as it always was.
-void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& line, int64_t t, int64_t count)
+void PrintUciLine(const IterationReport& report, int k, const RootMove& line)
 {
     char text[16];
-    OutF("info multipv %d depth %d score", k, depth);
-    PrintUciScore(worker.ShownScore(line.score));
-    if (worker.multiPv > 1 && line.bound != BOUND_EXACT)
+    const int64_t t = report.elapsed, count = report.nodes;
+    OutF("info multipv %d depth %d score", k, report.depth);
+    PrintUciScore(report.ShownScore(line.score));
+    if (report.multiPv > 1 && line.bound != BOUND_EXACT)
         Out(line.bound == BOUND_UPPER ? " upperbound" : " lowerbound");
     OutF(" time %" PRId64 " nodes %" PRId64, t, count);
     if (t > 0)
         OutF(" nps %" PRId64, count / t * 1000);
     // Only with tables loaded, so that the line is otherwise as it always was.
-    if (worker.tablebases != nullptr && worker.tablebases->largest > 0)
-        OutF(" tbhits %" PRId64, worker.tbHits);
+    if (report.tablebases)
+        OutF(" tbhits %" PRId64, report.tbHits);
     Out(" pv ");
-    const int length = ShownLength(worker.root, line.pv);
+    const int length = ShownLength(*report.root, line.pv);
     for (int i = 0; i < length; i++) {
         Out(MoveToText(line.pv.moves[i], text));
         Out(" ");
@@ -109,30 +110,44 @@ void PrintUciLine(const SearchWorker& worker, int k, int depth, const RootMove& 
         shownMove = line.pv.moves[0];
 }
 
-void PrintUciLines(const SearchWorker& worker, int depth)
+void PrintUciLines(const IterationReport& report)
 {
-    const int64_t t = worker.Elapsed();
-    const int64_t count = worker.NodeCount();
+    const int64_t t = report.elapsed, count = report.nodes;
+    const std::span<const RootMove> lines = report.lines;
     // Which records are printed is kept here, not in the search's records.
     bool printed[ROOT_MOVES] = {};
-    for (int k = 1; k <= worker.multiPv; k++) {
+    for (int k = 1; k <= report.multiPv; k++) {
         int chosen = -1;
-        for (int i = 0; i < ROOT_MOVES; i++) {
-            const RootMove& r = worker.rootMoves[i];
+        for (size_t i = 0; i < lines.size(); i++) {
+            const RootMove& r = lines[i];
             if (printed[i])
                 continue;
             if (r.pv.Empty())
                 break;
-            if (r.score > -INFINITE_SCORE && (chosen < 0 || r.score > worker.rootMoves[chosen].score))
-                chosen = i;
+            if (r.score > -INFINITE_SCORE && (chosen < 0 || r.score > lines[chosen].score))
+                chosen = int(i);
         }
         if (chosen < 0)
             break;
         printed[chosen] = true;
-        PrintUciLine(worker, k, depth, worker.rootMoves[chosen], t, count);
+        PrintUciLine(report, k, lines[chosen]);
     }
     if (t > 0)
         OutF("info time %" PRId64 " nodes %" PRId64 " nps %" PRId64 "\n", t, count, count / t * 1000);
+}
+
+// The xboard thinking line: depth, score, centiseconds, nodes and the variation, whose first move is
+// marked "!" when the iteration failed high and "?" when it failed low.
+void PrintXboardLine(const IterationReport& report)
+{
+    if (report.mode == ModeThink && !engine.postThinking)
+        return;
+    int column = report.ShownScore(report.score);
+    const bool mateColumn = XboardMateScore(report.score, column);
+    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", report.depth, column, report.elapsed / 10, report.nodes);
+    const char* mark = report.bound == BOUND_LOWER ? "!" : report.bound == BOUND_UPPER ? "?" : "";
+    PrintVariation(*report.root, report.pv, report.score, mark, !mateColumn);
+    Out("\n");
 }
 
 }  // namespace
@@ -147,52 +162,49 @@ void PrintSearchedPosition(const Position& root)
     Out("\n\n");
 }
 
-void PrintThinking(const SearchWorker& worker, const Iteration& iteration)
+void PrintThinking(const IterationReport& report)
 {
-    if (engine.uciOutput) {
-        PrintUciLines(worker, iteration.depth);
-        return;
-    }
-    if (worker.mode == ModeThink && !engine.postThinking)
-        return;
-    const int64_t centiseconds = worker.Elapsed() / 10;
-    int column = worker.ShownScore(iteration.score);
-    const bool mateColumn = XboardMateScore(iteration.score, column);
-    OutF(" %2d %9d  %7" PRId64 "  %12" PRId64 " \t", iteration.depth, column, centiseconds, worker.NodeCount());
-    PrintVariation(worker.root, worker.bestPv, iteration.score, iteration.mark, !mateColumn);
-    Out("\n");
+    if (report.highlight)
+        Highlight(true);
+    if (engine.uciOutput)
+        PrintUciLines(report);
+    else
+        PrintXboardLine(report);
+    // A judged line ends in the normal colour whether it was highlighted or not.
+    if (report.judged)
+        Highlight(false);
 }
 
 void ForgetShownLines() { shownMove = 0; }
 
-void PrintPlayedLine(const SearchWorker& worker, Move played)
+void PrintPlayedLine(const IterationReport& finished, Move played)
 {
     if (!engine.uciOutput || shownMove == 0 || shownMove == played)
         return;
     // The move is the last finished iteration's, or a playing level's choice among its root moves.
     static RootMove line;
-    if (!worker.bestPv.Empty() && worker.bestPv.moves[0] == played) {
-        line.pv = worker.bestPv;
-        line.score = worker.bestScore;
+    if (!finished.pv.Empty() && finished.pv.moves[0] == played) {
+        line.pv = finished.pv;
+        line.score = finished.score;
         line.bound = BOUND_EXACT;
     } else {
         const RootMove* found = nullptr;
-        for (const RootMove& r : worker.finishedRoot)
+        for (const RootMove& r : finished.lines)
             if (found == nullptr && !r.pv.Empty() && r.pv.moves[0] == played)
                 found = &r;
         if (found == nullptr)
             return;
         line = *found;
     }
-    PrintUciLine(worker, 1, worker.bestDepth, line, worker.Elapsed(), worker.NodeCount());
+    PrintUciLine(finished, 1, line);
 }
 
-void PrintCurrentMove(const SearchWorker& worker, Move m, int number)
+void PrintCurrentMove(const CurrentMoveReport& report)
 {
-    if (!engine.uciOutput || worker.Elapsed() <= 1000)
+    if (!engine.uciOutput || report.elapsed <= 1000)
         return;
     char text[16];
-    OutF("info currmove %s currmovenumber %d\n", MoveToText(m, text), number);
+    OutF("info currmove %s currmovenumber %d\n", MoveToText(report.move, text), report.number);
 }
 
 void PrintUciBookMove(Move move, const char* book, const std::string& listing)

@@ -50,8 +50,6 @@ private:
     void SortRoot(int count);
     // A line of one move gets the table's reply, so that a ponder move follows it.
     void ExtendBestLine();
-    // Prints an iteration and asks the judge; true when the judge ends the search.
-    bool Report(const DeepeningRules& rules, int depth, int score, const char* mark);
 
     void ScoreMoves(MoveList& list, Move ttMove, int ply);
     void ScoreCaptures(MoveList& list);

@@ -570,8 +570,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
     int scored = 0;
     for (int i = 0; i < n; i++) {
         const Move m = list.Move(i);
-        if (w.hooks != nullptr)
-            w.hooks->CurrentMove(w, m, i + 1);
+        w.ReportCurrentMove(m, i + 1);
         PrefetchHash(w.transTable, pos.KeyAfter(m));
         At(0).move = m;
         At(0).cont = contHistory[MovePiece(m)][MoveTo(m)];
@@ -659,19 +658,6 @@ void ModernSearch::ExtendBestLine()
     pos.UnmakeMove();
 }
 
-bool ModernSearch::Report(const DeepeningRules& rules, int depth, int score, const char* mark)
-{
-    const Iteration iteration = {depth, score, mark};
-    const Verdict verdict = rules.judge != nullptr ? rules.judge->Judge(w, iteration) : Verdict {false, false};
-    if (verdict.highlight)
-        Highlight(true);
-    if (w.hooks != nullptr)
-        w.hooks->IterationDone(w, iteration);
-    if (rules.judge != nullptr)
-        Highlight(false);
-    return verdict.last;
-}
-
 void ModernSearch::Iterate(const DeepeningRules& rules)
 {
     if (rules.keepRootMoves)
@@ -699,7 +685,7 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
                 w.bestPv = w.pvTable[0];
             if ((alpha < s && s < beta) || w.multiPv > 1)
                 break;
-            if (Report(rules, depth, s, s >= beta ? "!" : "?"))
+            if (w.ReportIteration(rules, depth, s, s >= beta ? BOUND_LOWER : BOUND_UPPER))
                 return;
             // The window widens by half again at each failure.
             if (s <= alpha) {
@@ -716,7 +702,7 @@ void ModernSearch::Iterate(const DeepeningRules& rules)
         ExtendBestLine();
         if (rules.keepRootMoves)
             std::copy(w.rootMoves, w.rootMoves + ROOT_MOVES, w.finishedRoot);
-        bool end = Report(rules, depth, s, "");
+        bool end = w.ReportIteration(rules, depth, s, BOUND_EXACT);
         if (rules.playing && (w.limits.SoftLimitReached(w.Elapsed()) || rules.firstIterationOnly))
             end = true;
         if (rules.playing && depth > 5 && s > MATE_SCORE_LIMIT)

@@ -79,8 +79,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
     for (int k = 1; k <= n; k++) {
         const Move m = PickNext(list, k - 1);
         pos.MakeMove(m);
-        if (hooks != nullptr)
-            hooks->CurrentMove(*this, m, k);
+        ReportCurrentMove(m, k);
         const int d = ExtendsMove(pos, m, legalCount) ? depth : depth - 1;
         int s;
         // The window of the move's last search.

@@ -2,8 +2,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "chess/movegen.h"
+#include "chess/score.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/tablebase.h"
@@ -47,12 +49,47 @@ class SearchWorker;
 class SearchThreads;
 class ModernSearch;
 
-// A finished iteration as the search reports it; the variations are the worker's.
-struct Iteration {
-    int depth;
-    int score;
-    // "" inside the window, "!" above it, "?" below it.
-    const char* mark;
+// An iteration as the search reports it: its facts as values, the root's records as a view that
+// holds while the report is read.
+struct IterationReport {
+    SearchMode mode = ModeNone;
+    int depth = 0;
+    // The iteration's score, and what its window proved of it: BOUND_EXACT inside the window,
+    // BOUND_LOWER (at least the score) when it failed high, BOUND_UPPER (at most) when it failed low.
+    int score = 0;
+    uint8_t bound = BOUND_EXACT;
+    // Milliseconds since the search began, and the nodes of every thread.
+    int64_t elapsed = 0;
+    int64_t nodes = 0;
+    // The best line: the last one an iteration of this search raised alpha with.
+    PvLine pv;
+    // The position searched, and the root's records of the iteration in the order they were searched.
+    const Position* root = nullptr;
+    std::span<const RootMove> lines;
+    // The number of best lines asked for.
+    int multiPv = 1;
+    // Whether endgame tables are loaded, and the probes of this search that found a position.
+    bool tablebases = false;
+    int64_t tbHits = 0;
+    // The tables ranked the root's moves: their verdict is the score shown, unless the search found a mate.
+    bool rootInTables = false;
+    int tablebaseScore = 0;
+    // A test suite judged the iteration: its line ends in the normal colour, and is in the highlight
+    // colour when the judge asks for it.
+    bool judged = false;
+    bool highlight = false;
+
+    // The score the thinking shows for a search score.
+    int ShownScore(int s) const { return rootInTables && !IsMateScore(s) ? tablebaseScore : s; }
+};
+
+// The root move about to be searched.
+struct CurrentMoveReport {
+    Move move;
+    // 1 for the first root move searched.
+    int number;
+    // Milliseconds since the search began.
+    int64_t elapsed;
 };
 
 // How a search speaks to the outside: the front end implements these.
@@ -61,10 +98,10 @@ public:
     virtual ~SearchHooks() = default;
     // Every 1024 nodes, once the search has a best move and is within its limits: a look at the input.
     virtual void Poll(SearchWorker& worker) = 0;
-    // After every iteration.
-    virtual void IterationDone(const SearchWorker& worker, const Iteration& iteration) = 0;
-    // The root move about to be searched, and its number.
-    virtual void CurrentMove(const SearchWorker& worker, Move m, int number) = 0;
+    // After every iteration, and after every search of one that failed outside its window.
+    virtual void IterationDone(const IterationReport& report) = 0;
+    // For each root move, before its search.
+    virtual void CurrentMove(const CurrentMoveReport& report) = 0;
     // Blocks until a line stops the search: "go infinite" holds its move until "stop".
     virtual void WaitForStop(SearchWorker& worker) = 0;
 };
@@ -79,7 +116,7 @@ struct Verdict {
 class IterationJudge {
 public:
     virtual ~IterationJudge() = default;
-    virtual Verdict Judge(const SearchWorker& worker, const Iteration& iteration) = 0;
+    virtual Verdict Judge(const SearchWorker& worker, const IterationReport& report) = 0;
 };
 
 // What differs between iterative deepening for a game move, for analysis and for a test suite.
@@ -201,12 +238,25 @@ public:
     // The root moves the tables allow, when the root is in them.
     RootTablebase rootTablebase;
 
-    // The score the thinking shows for a search score: the tables' verdict on the root when they
-    // ranked its moves and the search found no mate.
-    int ShownScore(int score) const;
+    // The report of an iteration of the depth that ended with the score and bound: bestPv as its
+    // line, the root records as its lines, the clock and counters as they are now.
+    IterationReport Report(int depth, int score, uint8_t bound) const;
+    // The last finished iteration as a report: bestPv with bestScore and bestDepth, and the root
+    // records kept of it (finishedRoot).
+    IterationReport FinishedReport() const;
 
 private:
     friend class ModernSearch;
+
+    // An iteration to the judge, when there is one, and to the hooks; true when the judge ends the
+    // search.
+    bool ReportIteration(const DeepeningRules& rules, int depth, int score, uint8_t bound);
+    // The root move about to be searched, to the hooks.
+    void ReportCurrentMove(Move m, int number)
+    {
+        if (hooks != nullptr)
+            hooks->CurrentMove({m, number, Elapsed()});
+    }
 
     // Every 1024 nodes: the limits, then the hooks' look at the input.
     void CheckInput();

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "chess/bitboards.h"
-#include "io/output.h"
 #include "platform/platform.h"
 #include "search/modern.h"
 #include "search/search.h"
@@ -63,16 +62,53 @@ void SearchWorker::PrepareTablebases()
         tbCardinality = 0;
 }
 
-int SearchWorker::ShownScore(int score) const
-{
-    if (!rootTablebase.active || score > MATE_SCORE_LIMIT || score < -MATE_SCORE_LIMIT)
-        return score;
-    return rootTablebase.score;
-}
-
 int64_t SearchWorker::Elapsed() const { return PlatformMilliseconds() - startTime; }
 
 int64_t SearchWorker::NodeCount() const { return nodes + qnodes + (helpers != nullptr ? helpers->Nodes() : 0); }
+
+IterationReport SearchWorker::Report(int depth, int score, uint8_t bound) const
+{
+    IterationReport report;
+    report.mode = mode;
+    report.depth = depth;
+    report.score = score;
+    report.bound = bound;
+    report.elapsed = Elapsed();
+    report.nodes = NodeCount();
+    report.pv = bestPv;
+    report.root = &root;
+    report.lines = rootMoves;
+    report.multiPv = multiPv;
+    report.tablebases = tablebases != nullptr && tablebases->largest > 0;
+    report.tbHits = tbHits;
+    report.rootInTables = rootTablebase.active;
+    report.tablebaseScore = rootTablebase.score;
+    return report;
+}
+
+IterationReport SearchWorker::FinishedReport() const
+{
+    IterationReport report = Report(bestDepth, bestScore, BOUND_EXACT);
+    report.lines = finishedRoot;
+    return report;
+}
+
+bool SearchWorker::ReportIteration(const DeepeningRules& rules, int depth, int score, uint8_t bound)
+{
+    if (hooks == nullptr && rules.judge == nullptr)
+        return false;
+    IterationReport report = Report(depth, score, bound);
+    bool last = false;
+    if (rules.judge != nullptr) {
+        const Verdict verdict = rules.judge->Judge(*this, report);
+        report.judged = true;
+        report.highlight = verdict.highlight;
+        last = verdict.last;
+    }
+    if (hooks != nullptr)
+        hooks->IterationDone(report);
+    return last;
+}
 
 void SearchWorker::CheckInput()
 {
@@ -233,9 +269,9 @@ void SearchWorker::Iterate(const DeepeningRules& rules)
             bestDepth = d;
         }
         bool end = false;
-        const char* mark;
+        uint8_t bound;
         if (alpha < s && s < beta) {
-            mark = "";
+            bound = BOUND_EXACT;
             alpha = s - ASPIRATION;
             beta = s + ASPIRATION;
             if (rules.playing && (limits.SoftLimitReached(Elapsed()) || rules.firstIterationOnly))
@@ -244,21 +280,13 @@ void SearchWorker::Iterate(const DeepeningRules& rules)
                 std::copy(rootMoves, rootMoves + ROOT_MOVES, finishedRoot);
         } else {
             // The same depth again with the full window.
-            mark = s >= beta ? "!" : "?";
+            bound = s >= beta ? BOUND_LOWER : BOUND_UPPER;
             alpha = -INFINITE_SCORE;
             beta = INFINITE_SCORE;
             iterDepth--;
         }
-        const Iteration iteration = {d, s, mark};
-        const Verdict verdict = rules.judge != nullptr ? rules.judge->Judge(*this, iteration) : Verdict {false, false};
-        if (verdict.highlight)
-            Highlight(true);
-        if (hooks != nullptr)
-            hooks->IterationDone(*this, iteration);
-        // A judged line ends in the normal colour whether it was highlighted or not.
-        if (rules.judge != nullptr)
-            Highlight(false);
-        end = end || verdict.last;
+        if (ReportIteration(rules, d, s, bound))
+            end = true;
         if (rules.playing && iterDepth > 5 && s > MATE_SCORE_LIMIT)
             end = true;
         iterDepth++;

@@ -33,8 +33,8 @@ class QuietHooks : public SearchHooks {
 public:
     int score = 0;
     void Poll(SearchWorker&) override {}
-    void IterationDone(const SearchWorker&, const Iteration& iteration) override { score = iteration.score; }
-    void CurrentMove(const SearchWorker&, Move, int) override {}
+    void IterationDone(const IterationReport& report) override { score = report.score; }
+    void CurrentMove(const CurrentMoveReport&) override {}
     void WaitForStop(SearchWorker&) override {}
 };
 

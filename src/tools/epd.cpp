@@ -114,7 +114,7 @@ public:
     {
     }
 
-    Verdict Judge(const SearchWorker& worker, const Iteration&) override
+    Verdict Judge(const SearchWorker& worker, const IterationReport&) override
     {
         const bool yes = !worker.bestPv.Empty() && IsSolution(record, worker.bestPv.moves[0]);
         if (yes) {

@@ -36,11 +36,8 @@ struct StartUpTables {
 // The thinking lines as the front end prints them; no input is read and nothing waits.
 struct PrintingHooks : SearchHooks {
     void Poll(SearchWorker&) override {}
-    void IterationDone(const SearchWorker& worker, const Iteration& iteration) override
-    {
-        PrintThinking(worker, iteration);
-    }
-    void CurrentMove(const SearchWorker& worker, Move m, int number) override { PrintCurrentMove(worker, m, number); }
+    void IterationDone(const IterationReport& report) override { PrintThinking(report); }
+    void CurrentMove(const CurrentMoveReport& report) override { PrintCurrentMove(report); }
     void WaitForStop(SearchWorker&) override {}
 };
 

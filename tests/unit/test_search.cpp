@@ -232,9 +232,9 @@ TEST_F(SearchTest, MovePlayedGetsTheLastLineUnderUci)
     worker->rootMoves[1].pv.Set(d4, PvLine());
     ForgetShownLines();
     const std::string out = CaptureStdout([&] {
-        PrintThinking(*worker, Iteration {4, 20, "?"});
-        PrintPlayedLine(*worker, e4);
-        PrintPlayedLine(*worker, e4);
+        PrintThinking(worker->Report(4, 20, BOUND_UPPER));
+        PrintPlayedLine(worker->FinishedReport(), e4);
+        PrintPlayedLine(worker->FinishedReport(), e4);
     });
     const std::vector<std::string> lines = Lines(out);
     ASSERT_GE(lines.size(), 2u) << out;
@@ -248,8 +248,8 @@ TEST_F(SearchTest, MovePlayedGetsTheLastLineUnderUci)
     const std::string same = CaptureStdout([&] {
         ForgetShownLines();
         worker->rootMoves[0].score = 30;
-        PrintThinking(*worker, Iteration {4, 30, "?"});
-        PrintPlayedLine(*worker, e4);
+        PrintThinking(worker->Report(4, 30, BOUND_UPPER));
+        PrintPlayedLine(worker->FinishedReport(), e4);
     });
     EXPECT_EQ(same.find("depth 3"), std::string::npos) << same;
 }
