@@ -18,7 +18,7 @@ namespace {
 
 // Positions are kept without their undo stacks (which are large) and copied into one working
 // position before each evaluation, as Position::CopyBoardFrom does; BM_CopyOnly measures that copy.
-constexpr size_t BOARD_BYTES = offsetof(Position, m_undos);
+constexpr size_t BOARD_BYTES = Position::BoardBytes();
 using Board = std::array<unsigned char, BOARD_BYTES>;
 
 Board Save(const Position& p)
@@ -53,7 +53,7 @@ std::vector<Board> MakeSet()
     for (int game = 0; int(set.size()) < SET_SIZE; game++) {
         pos.SetFEN(seeds[game % 6]);
         for (int ply = 0; ply < 160 && int(set.size()) < SET_SIZE; ply++) {
-            if (ply % 3 == 0 && pos.m_material[WHITE] + pos.m_material[BLACK] > 0)
+            if (ply % 3 == 0 && pos.Material(WHITE) + pos.Material(BLACK) > 0)
                 set.push_back(Save(pos));
             MoveList list;
             GenAllMoves(pos, list);
@@ -89,7 +89,7 @@ void BM_Evaluate(benchmark::State& state)
     int64_t hits = 0;
     for (const Board& b : set) {
         Load(pos, b);
-        hits += pawnTable.entries[pos.m_pawnHash % uint32_t(pawnTable.count)].key == pos.m_pawnHash;
+        hits += pawnTable.entries[pos.PawnHash() % uint32_t(pawnTable.count)].key == pos.PawnHash();
         Evaluate(pos, pawnTable, -50000, 50000);
     }
     int64_t sum = 0;

@@ -65,23 +65,23 @@ uint64_t PolyglotKey(const Position& pos)
 {
     uint64_t key = 0;
     for (int s = 0; s < 64; s++)
-        if (pos.m_board[s] != NOPIECE)
-            key ^= POLYGLOT_RANDOM[64 * PieceKind(pos.m_board[s]) + FormatSquare(s)];
+        if (pos.Board(s) != NOPIECE)
+            key ^= POLYGLOT_RANDOM[64 * PieceKind(pos.Board(s)) + FormatSquare(s)];
     const uint8_t rights[4] = {CASTLE_WHITE_SHORT, CASTLE_WHITE_LONG, CASTLE_BLACK_SHORT, CASTLE_BLACK_LONG};
     for (int i = 0; i < 4; i++)
-        if (pos.m_castlings & rights[i])
+        if (pos.Castlings() & rights[i])
             key ^= POLYGLOT_RANDOM[CASTLING_OFFSET + i];
-    if (pos.m_ep != NF) {
+    if (pos.Ep() != NF) {
         // The pawn that has just advanced stands one row beyond the en-passant square, seen from the
         // side to move; the file counts only when a pawn of the side to move stands beside it.
-        const int pushed = pos.m_side == WHITE ? pos.m_ep + 8 : pos.m_ep - 8;
-        const int ownPawn = pos.m_side == WHITE ? WPAWN : BPAWN;
-        const bool left = File(pushed) > 0 && pos.m_board[pushed - 1] == ownPawn;
-        const bool right = File(pushed) < 7 && pos.m_board[pushed + 1] == ownPawn;
+        const int pushed = pos.Side() == WHITE ? pos.Ep() + 8 : pos.Ep() - 8;
+        const int ownPawn = pos.Side() == WHITE ? WPAWN : BPAWN;
+        const bool left = File(pushed) > 0 && pos.Board(pushed - 1) == ownPawn;
+        const bool right = File(pushed) < 7 && pos.Board(pushed + 1) == ownPawn;
         if (left || right)
-            key ^= POLYGLOT_RANDOM[EN_PASSANT_OFFSET + File(pos.m_ep)];
+            key ^= POLYGLOT_RANDOM[EN_PASSANT_OFFSET + File(pos.Ep())];
     }
-    if (pos.m_side == WHITE)
+    if (pos.Side() == WHITE)
         key ^= POLYGLOT_RANDOM[WHITE_TO_MOVE];
     return key;
 }

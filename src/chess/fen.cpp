@@ -46,20 +46,20 @@ static int ReadCastling960(const Position& pos, const char* field, uint8_t rooks
         const int colour = (*c >= 'a' && *c <= 'z') ? BLACK : WHITE;
         const char letter = char(colour == BLACK ? *c - 'a' + 'A' : *c);
         const int first = colour == WHITE ? A1 : A8;
-        const int king = pos.m_king[colour];
-        if (pos.m_board[king] != (KING | colour) || (king & 56) != first)
+        const int king = pos.King(colour);
+        if (pos.Board(king) != (KING | colour) || (king & 56) != first)
             continue;
         const int rook = ROOK | colour;
         int file = -1;
         if (letter == 'K') {
             for (int f = 7; f > File(king) && file < 0; f--)
-                if (pos.m_board[first + f] == rook)
+                if (pos.Board(first + f) == rook)
                     file = f;
         } else if (letter == 'Q') {
             for (int f = 0; f < File(king) && file < 0; f++)
-                if (pos.m_board[first + f] == rook)
+                if (pos.Board(first + f) == rook)
                     file = f;
-        } else if (letter >= 'A' && letter <= 'H' && pos.m_board[first + letter - 'A'] == rook &&
+        } else if (letter >= 'A' && letter <= 'H' && pos.Board(first + letter - 'A') == rook &&
             letter - 'A' != File(king)) {
             file = letter - 'A';
         }

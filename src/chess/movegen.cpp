@@ -13,16 +13,16 @@ constexpr int ROOM_BEFORE_PIECE = 256 - 28;
 
 bool IsAttacked(const Position& pos, int s, int a)
 {
-    if (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a])
+    if (PawnAttacks[s][a ^ 1] & pos.Bits(PAWN | a))
         return true;
-    if (KnightAttacks[s] & pos.m_bits[KNIGHT | a])
+    if (KnightAttacks[s] & pos.Bits(KNIGHT | a))
         return true;
-    if (KingAttacks[s] & pos.m_bits[KING | a])
+    if (KingAttacks[s] & pos.Bits(KING | a))
         return true;
     const Bitboard occ = pos.Occupied();
-    if (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a]))
+    if (BishopAttacks(s, occ) & (pos.Bits(BISHOP | a) | pos.Bits(QUEEN | a)))
         return true;
-    return (RookAttacks(s, occ) & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a])) != 0;
+    return (RookAttacks(s, occ) & (pos.Bits(ROOK | a) | pos.Bits(QUEEN | a))) != 0;
 }
 
 Bitboard PinMask(const Position& pos, int p, int k, Bitboard occ, int e)
@@ -30,8 +30,8 @@ Bitboard PinMask(const Position& pos, int p, int k, Bitboard occ, int e)
     if (Direction[p][k] == 8 || (Between[k][p] & occ))
         return ~Bitboard(0);
     Bitboard result = ~Bitboard(0);
-    Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
-        (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+    Bitboard sliders = (BishopRays[k] & (pos.Bits(BISHOP | e) | pos.Bits(QUEEN | e))) |
+        (RookRays[k] & (pos.Bits(ROOK | e) | pos.Bits(QUEEN | e)));
     while (sliders) {
         int x = PopLSB(sliders);
         if (Between[p][x] & occ)
@@ -47,12 +47,12 @@ static Bitboard PinnedPieces(const Position& pos, int u, int k, Bitboard occ)
 {
     const int e = u ^ 1;
     Bitboard pinned = 0;
-    Bitboard sliders = (BishopRays[k] & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) |
-        (RookRays[k] & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+    Bitboard sliders = (BishopRays[k] & (pos.Bits(BISHOP | e) | pos.Bits(QUEEN | e))) |
+        (RookRays[k] & (pos.Bits(ROOK | e) | pos.Bits(QUEEN | e)));
     while (sliders) {
         int x = PopLSB(sliders);
         Bitboard b = Between[k][x] & occ;
-        if (b && !(b & (b - 1)) && (b & pos.m_bitsAll[u]))
+        if (b && !(b & (b - 1)) && (b & pos.BitsAll(u)))
             pinned |= b;
     }
     return pinned;
@@ -61,10 +61,10 @@ static Bitboard PinnedPieces(const Position& pos, int u, int k, Bitboard occ)
 // Whether colour e attacks s with the given occupancy (the king-destination test).
 static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 {
-    return (PawnAttacks[s][e ^ 1] & pos.m_bits[PAWN | e]) || (KnightAttacks[s] & pos.m_bits[KNIGHT | e]) ||
-        (KingAttacks[s] & pos.m_bits[KING | e]) ||
-        (BishopAttacks(s, occ) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e])) ||
-        (RookAttacks(s, occ) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]));
+    return (PawnAttacks[s][e ^ 1] & pos.Bits(PAWN | e)) || (KnightAttacks[s] & pos.Bits(KNIGHT | e)) ||
+        (KingAttacks[s] & pos.Bits(KING | e)) ||
+        (BishopAttacks(s, occ) & (pos.Bits(BISHOP | e) | pos.Bits(QUEEN | e))) ||
+        (RookAttacks(s, occ) & (pos.Bits(ROOK | e) | pos.Bits(QUEEN | e)));
 }
 
 // Chess960 castling, not in check: every square the king and the rook cross or land on is empty
@@ -73,7 +73,7 @@ static inline bool AttackedWith(const Position& pos, int s, int e, Bitboard occ)
 static bool CanCastle960(const Position& pos, int king, int rook, int e)
 {
     // Only a set-up with two kings of one colour can leave the rights with another king.
-    if (((king ^ rook) & 56) || pos.m_board[rook] != (ROOK | (e ^ 1)))
+    if (((king ^ rook) & 56) || pos.Board(rook) != (ROOK | (e ^ 1)))
         return false;
     const bool kingSide = rook > king;
     const int kingTo = (king & 56) + (kingSide ? 6 : 2), rookTo = (king & 56) + (kingSide ? 5 : 3);
@@ -144,11 +144,11 @@ static int CountFreePawnMoves(Bitboard pawns, int u, Bitboard occ, Bitboard enem
 // Popcnt by the processor's instruction.
 template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate(const Position& pos, MoveList* list)
 {
-    const int u = pos.m_side, e = u ^ 1, k = pos.m_king[u];
-    const Bitboard own = pos.m_bitsAll[u];
-    const Bitboard occ = own | pos.m_bitsAll[e];
+    const int u = pos.Side(), e = u ^ 1, k = pos.King(u);
+    const Bitboard own = pos.BitsAll(u);
+    const Bitboard occ = own | pos.BitsAll(e);
     // The enemy king is never a target: it can only be attacked in positions set up by hand.
-    const Bitboard enemy = pos.m_bitsAll[e] & ~pos.m_bits[KING | e];
+    const Bitboard enemy = pos.BitsAll(e) & ~pos.Bits(KING | e);
     MoveEntry* out = CountOnly ? nullptr : list->entries;
     int n = 0;
     auto add = [&](Move m) {
@@ -164,16 +164,16 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
         }
         while (targets) {
             const int t = PopLSB(targets);
-            out[n++].move = MakeMoveWord(from, t, piece, pos.m_board[t]);
+            out[n++].move = MakeMoveWord(from, t, piece, pos.Board(t));
         }
     };
 
     Bitboard T = ~Bitboard(0), E = ~Bitboard(0);
     if (Kind == GEN_EVASIONS) {
-        Bitboard checkers = pos.m_checkers;
+        Bitboard checkers = pos.Checkers();
         while (checkers) {
             int c = PopLSB(checkers);
-            int t = Type(pos.m_board[c]);
+            int t = Type(pos.Board(c));
             if (t == BISHOP || t == ROOK || t == QUEEN) {
                 T &= SquareMask[c] | Between[c][k];
                 E &= ~(Between[c][k] | Ray[k][Direction[c][k]]);
@@ -182,7 +182,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
         }
     }
     // Where pieces other than the king may go.
-    const Bitboard pieceTargets = (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.m_bits[KING | e]) & T;
+    const Bitboard pieceTargets = (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.Bits(KING | e)) & T;
     const Bitboard pinned = PinnedPieces(pos, u, k, occ);
 
     auto pinMask = [&](int s) -> Bitboard { return (pinned & SquareMask[s]) ? Ray[k][Direction[k][s]] : ~Bitboard(0); };
@@ -194,7 +194,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
         const int startRow = u == WHITE ? 6 : 1;
         const int promoRow = u == WHITE ? 1 : 6;
         const int lastRow = u == WHITE ? 0 : 7;
-        Bitboard pawns = pos.m_bits[pawn];
+        Bitboard pawns = pos.Bits(pawn);
         if (CountOnly) {
             // Pawns free of pins are counted a whole set at a time; pinned ones one by one below.
             n += CountFreePawnMoves<Kind, Popcnt>(pawns & ~pinned, u, occ, enemy, T);
@@ -204,7 +204,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
             const int s = PopLSB(pawns);
             const Bitboard allowed = pinMask(s) & T;
             const int row = Row(s);
-            if (row != lastRow && pos.m_board[s + push] == NOPIECE) {
+            if (row != lastRow && pos.Board(s + push) == NOPIECE) {
                 const int t = s + push;
                 if (row == promoRow) {
                     if (allowed & SquareMask[t]) {
@@ -216,7 +216,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
                 } else if (Kind != GEN_CAPTURES) {
                     if (allowed & SquareMask[t])
                         add(MakeMoveWord(s, t, pawn));
-                    if (row == startRow && pos.m_board[t + push] == NOPIECE && (allowed & SquareMask[t + push]))
+                    if (row == startRow && pos.Board(t + push) == NOPIECE && (allowed & SquareMask[t + push]))
                         add(MakeMoveWord(s, t + push, pawn));
                 }
             }
@@ -224,7 +224,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
             if (row == promoRow) {
                 while (caps) {
                     const int t = PopLSB(caps);
-                    const int captured = pos.m_board[t];
+                    const int captured = pos.Board(t);
                     add(MakeMoveWord(s, t, pawn, captured, QUEEN | u));
                     add(MakeMoveWord(s, t, pawn, captured, ROOK | u));
                     add(MakeMoveWord(s, t, pawn, captured, BISHOP | u));
@@ -235,20 +235,20 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
         }
 
         // En passant.
-        const int ep = pos.m_ep;
+        const int ep = pos.Ep();
         if (ep != NF && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int capSquare = u == WHITE ? ep + 8 : ep - 8;
-            if (Kind != GEN_EVASIONS || pos.m_checkers == SquareMask[capSquare]) {
-                Bitboard takers = PawnAttacks[ep][e] & pos.m_bits[pawn];
+            if (Kind != GEN_EVASIONS || pos.Checkers() == SquareMask[capSquare]) {
+                Bitboard takers = PawnAttacks[ep][e] & pos.Bits(pawn);
                 while (takers) {
                     const int s = PopLSB(takers);
                     const Bitboard occLess = occ ^ SquareMask[capSquare];
                     if (!(PinMask(pos, s, k, occLess, e) & SquareMask[ep]))
                         continue;
                     const Bitboard occAfter = occLess ^ SquareMask[s] ^ SquareMask[ep];
-                    if (BishopAttacks(k, occAfter) & (pos.m_bits[BISHOP | e] | pos.m_bits[QUEEN | e]))
+                    if (BishopAttacks(k, occAfter) & (pos.Bits(BISHOP | e) | pos.Bits(QUEEN | e)))
                         continue;
-                    if (RookAttacks(k, occAfter) & (pos.m_bits[ROOK | e] | pos.m_bits[QUEEN | e]))
+                    if (RookAttacks(k, occAfter) & (pos.Bits(ROOK | e) | pos.Bits(QUEEN | e)))
                         continue;
                     add(MakeMoveWord(s, ep, pawn, PAWN | e));
                 }
@@ -259,7 +259,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
     // Knights; a pinned knight cannot move at all.
     {
         const int piece = KNIGHT | u;
-        Bitboard knights = pos.m_bits[piece] & ~pinned;
+        Bitboard knights = pos.Bits(piece) & ~pinned;
         while (knights && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(knights);
             addAll(s, KnightAttacks[s] & pieceTargets, piece);
@@ -269,7 +269,7 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
     // Sliders.
     for (int type = BISHOP; type <= QUEEN; type += 2) {
         const int piece = type | u;
-        Bitboard sliders = pos.m_bits[piece];
+        Bitboard sliders = pos.Bits(piece);
         while (sliders && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
             const int s = PopLSB(sliders);
             Bitboard attacks = type == BISHOP ? BishopAttacks(s, occ)
@@ -281,28 +281,27 @@ template <GenKind Kind, bool CountOnly, bool Popcnt = false> static int Generate
 
     // King: only when it really stands on its square (a position set up without one has none).
     const int king = KING | u;
-    if (pos.m_board[k] == king && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
-        Bitboard targets = KingAttacks[k] & (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.m_bits[KING | e]) & E;
+    if (pos.Board(k) == king && (CountOnly || n <= ROOM_BEFORE_PIECE)) {
+        Bitboard targets = KingAttacks[k] & (Kind == GEN_CAPTURES ? enemy : ~own & ~pos.Bits(KING | e)) & E;
         while (targets) {
             const int t = PopLSB(targets);
             if (!AttackedWith(pos, t, e, occ))
-                add(MakeMoveWord(k, t, king, pos.m_board[t]));
+                add(MakeMoveWord(k, t, king, pos.Board(t)));
         }
-        if (Kind == GEN_ALL && pos.m_chess960) {
+        if (Kind == GEN_ALL && pos.Chess960()) {
             for (int i = 2 * u; i < 2 * u + 2; i++)
-                if ((pos.m_castlings & (1 << i)) && CanCastle960(pos, k, pos.m_castleRook[i], e))
-                    add(MakeMoveWord(k, pos.m_castleRook[i], king) | MOVE_CASTLE);
+                if ((pos.Castlings() & (1 << i)) && CanCastle960(pos, k, pos.CastleRook(i), e))
+                    add(MakeMoveWord(k, pos.CastleRook(i), king) | MOVE_CASTLE);
         } else if (Kind == GEN_ALL) {
             const int home = u == WHITE ? E1 : E8;
             const uint8_t shortRight = u == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
             const uint8_t longRight = u == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
             if (k == home) {
-                if ((pos.m_castlings & shortRight) && pos.m_board[home + 1] == NOPIECE &&
-                    pos.m_board[home + 2] == NOPIECE && !IsAttacked(pos, home + 1, e) && !IsAttacked(pos, home + 2, e))
+                if ((pos.Castlings() & shortRight) && pos.Board(home + 1) == NOPIECE &&
+                    pos.Board(home + 2) == NOPIECE && !IsAttacked(pos, home + 1, e) && !IsAttacked(pos, home + 2, e))
                     add(MakeMoveWord(home, home + 2, king));
-                if ((pos.m_castlings & longRight) && pos.m_board[home - 1] == NOPIECE &&
-                    pos.m_board[home - 2] == NOPIECE && pos.m_board[home - 3] == NOPIECE &&
-                    !IsAttacked(pos, home - 1, e) && !IsAttacked(pos, home - 2, e))
+                if ((pos.Castlings() & longRight) && pos.Board(home - 1) == NOPIECE && pos.Board(home - 2) == NOPIECE &&
+                    pos.Board(home - 3) == NOPIECE && !IsAttacked(pos, home - 1, e) && !IsAttacked(pos, home - 2, e))
                     add(MakeMoveWord(home, home - 2, king));
             }
         }
@@ -316,7 +315,7 @@ void GenEvasions(const Position& pos, MoveList& list) { Generate<GEN_EVASIONS, f
 
 void GenAllMoves(const Position& pos, MoveList& list)
 {
-    if (pos.m_checkers)
+    if (pos.Checkers())
         Generate<GEN_EVASIONS, false>(pos, &list);
     else
         Generate<GEN_ALL, false>(pos, &list);
@@ -326,7 +325,7 @@ void GenAllMoves(const Position& pos, MoveList& list)
 // The counting generator built for processors with POPCNT: everything it calls is built into it.
 __attribute__((target("popcnt"), flatten)) static int CountWithPopcnt(const Position& pos)
 {
-    return pos.m_checkers ? Generate<GEN_EVASIONS, true, true>(pos, nullptr)
+    return pos.Checkers() ? Generate<GEN_EVASIONS, true, true>(pos, nullptr)
                           : Generate<GEN_ALL, true, true>(pos, nullptr);
 }
 
@@ -342,10 +341,10 @@ int CountLegalMoves(const Position& pos)
 {
 #if QUELM_POPCNT_AT_RUN_TIME
     const int n = hasPopcnt ? CountWithPopcnt(pos)
-        : pos.m_checkers    ? Generate<GEN_EVASIONS, true>(pos, nullptr)
+        : pos.Checkers()    ? Generate<GEN_EVASIONS, true>(pos, nullptr)
                             : Generate<GEN_ALL, true>(pos, nullptr);
 #else
-    const int n = pos.m_checkers ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
+    const int n = pos.Checkers() ? Generate<GEN_EVASIONS, true>(pos, nullptr) : Generate<GEN_ALL, true>(pos, nullptr);
 #endif
     if (n <= ROOM_BEFORE_PIECE)
         return n;
@@ -357,7 +356,7 @@ int CountLegalMoves(const Position& pos)
 
 void GenCaptures(const Position& pos, MoveList& list)
 {
-    if (pos.m_checkers)
+    if (pos.Checkers())
         Generate<GEN_EVASIONS, false>(pos, &list);
     else
         Generate<GEN_CAPTURES, false>(pos, &list);
@@ -365,8 +364,8 @@ void GenCaptures(const Position& pos, MoveList& list)
 
 void GenChecks(const Position& pos, MoveList& list)
 {
-    const int u = pos.m_side, k = pos.m_king[u];
-    const int x = pos.m_king[u ^ 1];
+    const int u = pos.Side(), k = pos.King(u);
+    const int x = pos.King(u ^ 1);
     const Bitboard occ = pos.Occupied();
     const Bitboard empty = ~occ;
     const Bitboard pinned = PinnedPieces(pos, u, k, occ);
@@ -376,7 +375,7 @@ void GenChecks(const Position& pos, MoveList& list)
 
     for (int type = KNIGHT; type <= QUEEN; type += 2) {
         const int piece = type | u;
-        Bitboard pieces = pos.m_bits[piece];
+        Bitboard pieces = pos.Bits(piece);
         if (type == KNIGHT)
             pieces &= ~pinned;
         while (pieces && n <= ROOM_BEFORE_PIECE) {

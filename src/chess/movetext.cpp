@@ -151,7 +151,7 @@ static Move ReadMove(const char* text, const Position& pos, bool exact)
         if (Names(text, MoveToSAN(m, list, buf), exact))
             return m;
     }
-    return pos.m_chess960 ? OtherCastleText(text, list, exact) : 0;
+    return pos.Chess960() ? OtherCastleText(text, list, exact) : 0;
 }
 
 Move TextToMove(const char* text, const Position& pos) { return ReadMove(text, pos, false); }

@@ -70,6 +70,14 @@ void Position::CopyBoardFrom(const Position& other)
     m_undoCnt = 0;
 }
 
+void CopyPosition(Position& to, const Position& from)
+{
+    to.CopyBoardFrom(from);
+    for (int i = 0; i < from.m_undoCnt; i++)
+        to.m_undos[i] = from.m_undos[i];
+    to.m_undoCnt = from.m_undoCnt;
+}
+
 void Position::ForgetOldestMoves(int keep)
 {
     if (m_undoCnt <= keep)
@@ -140,10 +148,10 @@ void Position::RemovePiece(int s) { Lift<true>(s); }
 
 Bitboard Attackers(const Position& pos, int s, int a, Bitboard occ)
 {
-    Bitboard result = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) | (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) |
-        (KingAttacks[s] & pos.m_bits[KING | a]);
-    Bitboard sliders = (BishopRays[s] & (pos.m_bits[BISHOP | a] | pos.m_bits[QUEEN | a])) |
-        (RookRays[s] & (pos.m_bits[ROOK | a] | pos.m_bits[QUEEN | a]));
+    Bitboard result = (PawnAttacks[s][a ^ 1] & pos.Bits(PAWN | a)) | (KnightAttacks[s] & pos.Bits(KNIGHT | a)) |
+        (KingAttacks[s] & pos.Bits(KING | a));
+    Bitboard sliders = (BishopRays[s] & (pos.Bits(BISHOP | a) | pos.Bits(QUEEN | a))) |
+        (RookRays[s] & (pos.Bits(ROOK | a) | pos.Bits(QUEEN | a)));
     while (sliders) {
         int t = PopLSB(sliders);
         if (!(Between[t][s] & occ))
@@ -406,19 +414,19 @@ void Position::UnmakeNullMove()
 
 void MakeGameMove(Position& pos, Move m)
 {
-    if (pos.m_undoCnt >= GAME_UNDO_LIMIT)
+    if (pos.UndoCount() >= GAME_UNDO_LIMIT)
         pos.ForgetOldestMoves(GAME_UNDO_KEEP);
     pos.MakeMove(m);
 }
 
 int CountRepetitions(const Position& pos)
 {
-    if (pos.m_undoCnt == 0)
+    if (pos.UndoCount() == 0)
         return 1;
     int count = 1;
-    for (int i = pos.m_undoCnt - 1; i >= 0; i--) {
-        const UndoEntry& u = pos.m_undos[i];
-        if (u.hash == pos.m_hash)
+    for (int i = pos.UndoCount() - 1; i >= 0; i--) {
+        const UndoEntry& u = pos.Undo(i);
+        if (u.hash == pos.Hash())
             count++;
         if (u.move == 0)
             return 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "chess/bitboards.h"
 #include "chess/fen.h"
 #include "chess/random.h"
@@ -29,30 +31,6 @@ struct CountingUndo {
 
 class Position {
 public:
-    Bitboard m_bits[14];
-    Bitboard m_bitsAll[2];
-    uint8_t m_board[64];
-    uint8_t m_castlings;
-    Bitboard m_checkers;
-    int32_t m_count[14];
-    uint8_t m_ep;
-    int32_t m_fifty;
-    uint64_t m_hash;
-    uint32_t m_pawnHash;
-    uint8_t m_king[2];
-    int32_t m_material[2];
-    int32_t m_ply;
-    uint8_t m_side;
-    // The castling set-up, fixed when the position is set: each right's rook (in the order of the
-    // right bits), the rights a move from or to each square keeps, and the key of each set of rights.
-    uint8_t m_castleRook[4];
-    uint8_t m_castleMask[64];
-    uint64_t m_castleKey[16];
-    // Set up for Chess960: castling is the king taking its own rook (MOVE_CASTLE).
-    bool m_chess960;
-    UndoEntry m_undos[UNDO_SIZE];
-    int32_t m_undoCnt;
-
     Position();
 
     void Clear();
@@ -97,12 +75,21 @@ public:
 
     // Copies everything but the undo stack.
     void CopyBoardFrom(const Position& other);
+    // The bytes CopyBoardFrom copies: everything before the undo stack.
+    static constexpr size_t BoardBytes() { return offsetof(Position, m_undos); }
     // Drops the oldest undo entries so that at most `keep` remain.
     void ForgetOldestMoves(int keep);
+    // The game's ply, where a FEN's move number cannot give it (it counts whole moves).
+    void SetPly(int ply) { m_ply = ply; }
+    // The position with the colours exchanged: each piece a rank mirrored and of the other colour,
+    // the other side to move, each side's castling rights and rooks the other's; the counters are
+    // kept and the undo stack is dropped. A symmetric evaluation scores it as the original.
+    void Mirror();
 
     int Side() const { return m_side; }
     int Ep() const { return m_ep; }
     int Fifty() const { return m_fifty; }
+    // The rights in bits 0-3 (CASTLE_*), the castled marks in bits 4-7 (CASTLED_*).
     int Castlings() const { return m_castlings; }
     int Ply() const { return m_ply; }
     int King(int colour) const { return m_king[colour]; }
@@ -111,12 +98,48 @@ public:
     Bitboard Bits(int code) const { return m_bits[code]; }
     Bitboard BitsAll(int colour) const { return m_bitsAll[colour]; }
     Bitboard Occupied() const { return m_bitsAll[0] | m_bitsAll[1]; }
+    Bitboard Checkers() const { return m_checkers; }
     bool InCheck() const { return m_checkers != 0; }
+    // The key of the pieces and the side to move, and of the pawns alone.
     uint64_t Hash() const { return m_hash; }
     uint32_t PawnHash() const { return m_pawnHash; }
     int Board(int s) const { return m_board[s]; }
+    bool Chess960() const { return m_chess960; }
+    // The rook of castling right i (in the order of the right bits), and the key of a set of rights.
+    int CastleRook(int i) const { return m_castleRook[i]; }
+    uint64_t CastleKey(int rights) const { return m_castleKey[rights]; }
+    // The moves made since the position was set, oldest first (a long game keeps only the latest:
+    // ForgetOldestMoves), and what each changed.
+    int UndoCount() const { return m_undoCnt; }
+    const UndoEntry& Undo(int i) const { return m_undos[i]; }
 
 private:
+    friend void CopyPosition(Position& to, const Position& from);
+
+    Bitboard m_bits[14];
+    Bitboard m_bitsAll[2];
+    uint8_t m_board[64];
+    uint8_t m_castlings;
+    Bitboard m_checkers;
+    int32_t m_count[14];
+    uint8_t m_ep;
+    int32_t m_fifty;
+    uint64_t m_hash;
+    uint32_t m_pawnHash;
+    uint8_t m_king[2];
+    int32_t m_material[2];
+    int32_t m_ply;
+    uint8_t m_side;
+    // The castling set-up, fixed when the position is set: each right's rook (in the order of the
+    // right bits), the rights a move from or to each square keeps, and the key of each set of rights.
+    uint8_t m_castleRook[4];
+    uint8_t m_castleMask[64];
+    uint64_t m_castleKey[16];
+    // Set up for Chess960: castling is the king taking its own rook (MOVE_CASTLE).
+    bool m_chess960;
+    UndoEntry m_undos[UNDO_SIZE];
+    int32_t m_undoCnt;
+
     void ComputeCheckers();
     template <bool Keys> void Put(int s, int code);
     template <bool Keys> void Lift(int s);
@@ -148,13 +171,16 @@ constexpr int MIN_MATING_MATERIAL = 600;
 // pieces against a bare king.
 inline bool IsInsufficientMaterial(const Position& pos)
 {
-    const int w = pos.m_material[WHITE], b = pos.m_material[BLACK];
+    const int w = pos.Material(WHITE), b = pos.Material(BLACK);
     if (w == 0 && b == 0)
         return true;
-    if (pos.m_count[WPAWN] != 0 || pos.m_count[BPAWN] != 0)
+    if (pos.Count(WPAWN) != 0 || pos.Count(BPAWN) != 0)
         return false;
     return (w == 0 && b < MIN_MATING_MATERIAL) || (b == 0 && w < MIN_MATING_MATERIAL);
 }
+
+// Copies a position with the used part of its undo stack.
+void CopyPosition(Position& to, const Position& from);
 
 // Makes a move on the game's position; a game longer than the undo stack forgets its oldest moves.
 void MakeGameMove(Position& pos, Move m);

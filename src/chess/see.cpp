@@ -15,7 +15,7 @@ int SEE(const Position& pos, int s, int side, int bal, int v, Bitboard occ)
     int best = 0;
     int bestSquare = NF;
     for (int type : BY_VALUE) {
-        const Bitboard b = a & pos.m_bits[type | side];
+        const Bitboard b = a & pos.Bits(type | side);
         if (b) {
             best = PieceValue[type];
             bestSquare = BitScan(b);
@@ -63,7 +63,7 @@ bool SeeAtLeast(const Position& pos, Move m, int threshold)
         return true;
     Bitboard occ = pos.Occupied() & ~SquareMask[from];
     // En passant: the pawn taken stands beside the square reached.
-    if (MoveCaptured(m) != NOPIECE && pos.m_board[to] == NOPIECE)
+    if (MoveCaptured(m) != NOPIECE && pos.Board(to) == NOPIECE)
         occ &= ~SquareMask[mover == WHITE ? to + 8 : to - 8];
     constexpr int BY_VALUE[] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
     // side is to capture next; the loop ends with side the one who loses the exchange.
@@ -74,7 +74,7 @@ bool SeeAtLeast(const Position& pos, Move m, int threshold)
             break;
         int type = KING, square = NF;
         for (int t : BY_VALUE) {
-            const Bitboard b = attackers & pos.m_bits[t | side];
+            const Bitboard b = attackers & pos.Bits(t | side);
             if (b) {
                 type = t;
                 square = BitScan(b);

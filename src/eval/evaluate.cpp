@@ -169,8 +169,8 @@ struct EvalContext {
 
 inline int Phase(const Position& pos, int c)
 {
-    int p = PHASE_ROOK * pos.m_count[ROOK | c] + PHASE_QUEEN * pos.m_count[QUEEN | c] +
-        PHASE_MINOR * pos.m_count[KNIGHT | c] + PHASE_MINOR * pos.m_count[BISHOP | c];
+    int p = PHASE_ROOK * pos.Count(ROOK | c) + PHASE_QUEEN * pos.Count(QUEEN | c) +
+        PHASE_MINOR * pos.Count(KNIGHT | c) + PHASE_MINOR * pos.Count(BISHOP | c);
     return p < PHASE_MAX ? p : PHASE_MAX;
 }
 
@@ -178,9 +178,9 @@ inline EvalContext MakeContext(const Position& pos, const PawnEntry& e)
 {
     return EvalContext {
         e,
-        pos.m_bitsAll[WHITE] | pos.m_bitsAll[BLACK],
-        {pos.m_bits[WPAWN], pos.m_bits[BPAWN]},
-        {pos.m_king[WHITE], pos.m_king[BLACK]},
+        pos.BitsAll(WHITE) | pos.BitsAll(BLACK),
+        {pos.Bits(WPAWN), pos.Bits(BPAWN)},
+        {pos.King(WHITE), pos.King(BLACK)},
         {Phase(pos, WHITE), Phase(pos, BLACK)},
         {OUTPOST[WHITE] & e.attacksWhite & e.safeFromBlack, OUTPOST[BLACK] & e.attacksBlack & e.safeFromWhite},
         {OUTPOST[WHITE] & Forward(e.weakBlack, BLACK), OUTPOST[BLACK] & Forward(e.weakWhite, WHITE)},
@@ -189,14 +189,14 @@ inline EvalContext MakeContext(const Position& pos, const PawnEntry& e)
 
 inline int MaterialTerms(const Position& pos, int c)
 {
-    return pos.m_material[c] + (pos.m_count[BISHOP | c] == 2 ? BISHOP_PAIR : 0);
+    return pos.Material(c) + (pos.Count(BISHOP | c) == 2 ? BISHOP_PAIR : 0);
 }
 
 // A lone minor piece and no pawns: the side cannot win.
 inline bool CannotWin(const Position& pos, int c)
 {
-    const int m = pos.m_material[c];
-    return !pos.m_bits[PAWN | c] && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
+    const int m = pos.Material(c);
+    return !pos.Bits(PAWN | c) && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
 }
 
 // Per file + 1, the row of the side's pawn nearest its first rank (none: 0 for White, 7 for Black).
@@ -242,7 +242,7 @@ template <int Us> int KingTerms(const Position& pos, const EvalContext& ctx, int
         return T.kingEnd[k];
     }
     safety = T.kingMid[k] + Shelter<Us>(ctx);
-    const uint8_t castlings = pos.m_castlings;
+    const uint8_t castlings = pos.Castlings();
     if (!(castlings & CASTLED[Us])) {
         if (!(castlings & CAN_CASTLE_SHORT[Us]))
             safety -= NO_SHORT_CASTLING;
@@ -257,8 +257,7 @@ template <int Us> int KingTerms(const Position& pos, const EvalContext& ctx, int
 template <int Us> int PawnTerms(const Position& pos, const EvalContext& ctx)
 {
     const Bitboard own = ctx.pawnBits[Us];
-    const Bitboard pieces =
-        pos.m_bits[KNIGHT | Us] | pos.m_bits[BISHOP | Us] | pos.m_bits[ROOK | Us] | pos.m_bits[QUEEN | Us];
+    const Bitboard pieces = pos.Bits(KNIGHT | Us) | pos.Bits(BISHOP | Us) | pos.Bits(ROOK | Us) | pos.Bits(QUEEN | Us);
     const Bitboard centre = own & CENTRE[Us];
     return -PIECE_BEFORE_PAWN * CountBits(Forward(own, Us) & pieces) +
         CENTRE_PAWN_FREE * CountBits(centre & ~Backward(ctx.occ, Us)) +
@@ -289,7 +288,7 @@ template <int Us> int PassedPawnTerms(const Position& pos, const EvalContext& ct
         if (phase == 0) {
             // With the enemy to move the pawn is a tempo short: measure from one rank back. A pawn on
             // its first rank (possible from FEN) has no square behind it and gets nothing.
-            const int s2 = pos.m_side == Us ? s : Us == WHITE ? s + 8 : s - 8;
+            const int s2 = pos.Side() == Us ? s : Us == WHITE ? s + 8 : s - 8;
             if (unsigned(s2) < 64 && !(pawnSquare[s2] & SquareMask[enemyKing]))
                 v += UNSTOPPABLE_PASSER - UNSTOPPABLE_PER_ROW * Row(RelativeSquare(s2, Us));
         } else if (phase < END_GAME_PHASE) {
@@ -312,7 +311,7 @@ template <int Us> int KnightTerms(const Position& pos, const EvalContext& ctx, i
 {
     constexpr int Them = Us ^ 1;
     const int enemyKing = ctx.king[Them];
-    const Bitboard knights = pos.m_bits[KNIGHT | Us];
+    const Bitboard knights = pos.Bits(KNIGHT | Us);
     int v = 0;
     for (Bitboard b = knights; b;) {
         const int s = PopLSB(b);
@@ -329,7 +328,7 @@ template <int Us> int BishopTerms(const Position& pos, const EvalContext& ctx, i
     constexpr int Them = Us ^ 1;
     const int enemyKing = ctx.king[Them];
     const Bitboard enemyPawns = ctx.pawnBits[Them];
-    const Bitboard bishops = pos.m_bits[BISHOP | Us];
+    const Bitboard bishops = pos.Bits(BISHOP | Us);
     int v = 0;
     for (Bitboard b = bishops; b;) {
         const int s = PopLSB(b);
@@ -351,7 +350,7 @@ template <int Us> int RookTerms(const Position& pos, const EvalContext& ctx, int
     const int enemyKing = ctx.king[Them];
     const Bitboard ownPawns = ctx.pawnBits[Us];
     const Bitboard enemyPawns = ctx.pawnBits[Them];
-    const Bitboard rooks = pos.m_bits[ROOK | Us];
+    const Bitboard rooks = pos.Bits(ROOK | Us);
     const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
     int v = 0;
     for (Bitboard b = rooks; b;) {
@@ -372,8 +371,8 @@ template <int Us> int RookTerms(const Position& pos, const EvalContext& ctx, int
 template <int Us> int QueenTerms(const Position& pos, const EvalContext& ctx, int& enemyKingSafety)
 {
     constexpr int Them = Us ^ 1;
-    const Bitboard queens = pos.m_bits[QUEEN | Us];
-    if (pos.m_ply >= QUEEN_TERMS_PLY || (pos.m_castlings & CASTLED[Us])) {
+    const Bitboard queens = pos.Bits(QUEEN | Us);
+    if (pos.Ply() >= QUEEN_TERMS_PLY || (pos.Castlings() & CASTLED[Us])) {
         const int enemyKing = ctx.king[Them];
         const bool enemyKingBack = RelativeRow(Row(enemyKing), Us) <= 1;
         int v = 0;
@@ -385,7 +384,7 @@ template <int Us> int QueenTerms(const Position& pos, const EvalContext& ctx, in
         }
         return v;
     }
-    return queens && pos.m_board[RelativeSquare(D1, Us)] != (QUEEN | Us) ? -QUEEN_OUT_EARLY : 0;
+    return queens && pos.Board(RelativeSquare(D1, Us)) != (QUEEN | Us) ? -QUEEN_OUT_EARLY : 0;
 }
 
 // All of one side's terms but its king's; its pieces' tropism goes to the enemy king's safety.
@@ -404,7 +403,7 @@ int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
         return 0;
 
     int score = MaterialTerms(pos, WHITE) - MaterialTerms(pos, BLACK);
-    const int rel = pos.m_side == BLACK ? -score : score;
+    const int rel = pos.Side() == BLACK ? -score : score;
     if (beta + LAZY_MARGIN < rel)
         return beta;
     if (rel < alpha - LAZY_MARGIN)
@@ -428,5 +427,5 @@ int Evaluate(const Position& pos, PawnTable& pawns, int alpha, int beta)
     if (CannotWin(pos, BLACK) && score <= 0)
         score = 0;
 
-    return pos.m_side == BLACK ? -score : score;
+    return pos.Side() == BLACK ? -score : score;
 }

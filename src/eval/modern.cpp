@@ -78,26 +78,26 @@ struct TraceSink {
 
 inline int Phase(const Position& pos)
 {
-    const int p = pos.m_count[WKNIGHT] + pos.m_count[BKNIGHT] + pos.m_count[WBISHOP] + pos.m_count[BBISHOP] +
-        2 * (pos.m_count[WROOK] + pos.m_count[BROOK]) + 4 * (pos.m_count[WQUEEN] + pos.m_count[BQUEEN]);
+    const int p = pos.Count(WKNIGHT) + pos.Count(BKNIGHT) + pos.Count(WBISHOP) + pos.Count(BBISHOP) +
+        2 * (pos.Count(WROOK) + pos.Count(BROOK)) + 4 * (pos.Count(WQUEEN) + pos.Count(BQUEEN));
     return p < MODERN_PHASE_MAX ? p : MODERN_PHASE_MAX;
 }
 
 // A lone minor piece and no pawns: the side cannot win.
 inline bool CannotWin(const Position& pos, int c)
 {
-    const int m = pos.m_material[c];
-    return !pos.m_bits[PAWN | c] && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
+    const int m = pos.Material(c);
+    return !pos.Bits(PAWN | c) && (m == PieceValue[KNIGHT] || m == PieceValue[BISHOP]);
 }
 
 template <int Us, class Sink> void Material(const Position& pos, Sink& sink)
 {
     for (int t = 0; t < 5; t++) {
-        const int n = pos.m_count[PAWN + 2 * t + Us];
+        const int n = pos.Count(PAWN + 2 * t + Us);
         if (n)
             sink.template Add<Us>(Offset(G_MATERIAL) + t, n);
     }
-    if (pos.m_count[BISHOP | Us] >= 2)
+    if (pos.Count(BISHOP | Us) >= 2)
         sink.template Add<Us>(Offset(G_BISHOP_PAIR), 1);
 }
 
@@ -111,7 +111,7 @@ template <int Us, class Sink> void Pieces(const Position& pos, Context& ctx, Sin
         const int piece = KNIGHT + 2 * t + Us;
         const int pst = Offset(G_KNIGHT_PST) + 64 * t;
         const int mobility = Offset(G_KNIGHT_MOBILITY + t);
-        for (Bitboard b = pos.m_bits[piece]; b;) {
+        for (Bitboard b = pos.Bits(piece); b;) {
             const int s = PopLSB(b);
             sink.template Add<Us>(pst + RelativeSquare(s, Us), 1);
             Bitboard att = t == 0 ? KnightAttacks[s]
@@ -184,8 +184,8 @@ template <int Us, class Sink> Bitboard PawnStructure(const Context& ctx, Sink& s
 template <int Us, class Sink> void PassedPawns(const Position& pos, const Context& ctx, Bitboard passed, Sink& sink)
 {
     constexpr int Them = Us ^ 1;
-    const int ownKing = pos.m_king[Us];
-    const int enemyKing = pos.m_king[Them];
+    const int ownKing = pos.King(Us);
+    const int enemyKing = pos.King(Them);
     for (Bitboard b = passed; b;) {
         const int s = PopLSB(b);
         const int rank = RelativeRank(s, Us);
@@ -204,7 +204,7 @@ template <int Us, class Sink> void PassedPawns(const Position& pos, const Contex
 template <int Us, class Sink> void King(const Position& pos, const Context& ctx, Sink& sink)
 {
     constexpr int Them = Us ^ 1;
-    const int k = pos.m_king[Us];
+    const int k = pos.King(Us);
     sink.template Add<Us>(Offset(G_KING_PST) + RelativeSquare(k, Us), 1);
     const Bitboard ahead = Us == WHITE ? RowsUpTo(Row(k)) : RowsFrom(Row(k));
     const int centre = File(k) < 1 ? 1 : File(k) > 6 ? 6 : File(k);
@@ -220,13 +220,13 @@ template <int Us, class Sink> void King(const Position& pos, const Context& ctx,
 template <int Us, class Sink> void Threats(const Position& pos, const Context& ctx, Sink& sink)
 {
     constexpr int Them = Us ^ 1;
-    const Bitboard majors = pos.m_bits[ROOK | Them] | pos.m_bits[QUEEN | Them];
-    const Bitboard pieces = pos.m_bits[KNIGHT | Them] | pos.m_bits[BISHOP | Them] | majors;
+    const Bitboard majors = pos.Bits(ROOK | Them) | pos.Bits(QUEEN | Them);
+    const Bitboard pieces = pos.Bits(KNIGHT | Them) | pos.Bits(BISHOP | Them) | majors;
     if (int n = CountBits(ctx.pawnAttacks[Us] & pieces))
         sink.template Add<Us>(Offset(G_THREAT_BY_PAWN), n);
     if (int n = CountBits((ctx.attackedBy[Us][0] | ctx.attackedBy[Us][1]) & majors))
         sink.template Add<Us>(Offset(G_THREAT_MINOR_ON_MAJOR), n);
-    if (int n = CountBits(ctx.attackedBy[Us][2] & pos.m_bits[QUEEN | Them]))
+    if (int n = CountBits(ctx.attackedBy[Us][2] & pos.Bits(QUEEN | Them)))
         sink.template Add<Us>(Offset(G_THREAT_ROOK_ON_QUEEN), n);
     if (int n = CountBits(pieces & ctx.attacked[Us] & ~ctx.attacked[Them]))
         sink.template Add<Us>(Offset(G_HANGING), n);
@@ -237,8 +237,8 @@ template <int Us, class Sink> void Threats(const Position& pos, const Context& c
             if (ctx.kingAttackSquares[Us][t])
                 sink.template Add<Us>(Offset(G_KING_ATTACK) + t, ctx.kingAttackSquares[Us][t]);
 
-    const int k = pos.m_king[Them];
-    const Bitboard safe = ~ctx.attacked[Them] & ~pos.m_bitsAll[Us];
+    const int k = pos.King(Them);
+    const Bitboard safe = ~ctx.attacked[Them] & ~pos.BitsAll(Us);
     const Bitboard diagonal = BishopAttacks(k, ctx.occ);
     const Bitboard straight = RookAttacks(k, ctx.occ);
     const Bitboard checks[4] = {KnightAttacks[k], diagonal, straight, diagonal | straight};
@@ -253,11 +253,11 @@ template <class Sink> Bitboard PawnTerms(const Position& pos, const Context& ctx
 {
     if constexpr (std::is_same_v<Sink, ScoreSink>) {
         if (table != nullptr) {
-            ModernPawnEntry& e = table->entries[pos.m_pawnHash % ModernPawnTable::SIZE];
-            if (e.key != pos.m_pawnHash) {
+            ModernPawnEntry& e = table->entries[pos.PawnHash() % ModernPawnTable::SIZE];
+            if (e.key != pos.PawnHash()) {
                 ScoreSink pawns;
                 e.passed = PawnStructure<WHITE>(ctx, pawns) | PawnStructure<BLACK>(ctx, pawns);
-                e.key = pos.m_pawnHash;
+                e.key = pos.PawnHash();
                 e.mg = pawns.mg;
                 e.eg = pawns.eg;
             }
@@ -273,10 +273,10 @@ template <class Sink> void Terms(const Position& pos, Sink& sink, ModernPawnTabl
 {
     Context ctx;
     std::memset(&ctx, 0, sizeof ctx);
-    ctx.occ = pos.m_bitsAll[WHITE] | pos.m_bitsAll[BLACK];
+    ctx.occ = pos.BitsAll(WHITE) | pos.BitsAll(BLACK);
     for (int c = WHITE; c <= BLACK; c++) {
-        ctx.pawns[c] = pos.m_bits[PAWN | c];
-        ctx.kingZone[c] = KingAttacks[pos.m_king[c]] | SquareMask[pos.m_king[c]];
+        ctx.pawns[c] = pos.Bits(PAWN | c);
+        ctx.kingZone[c] = KingAttacks[pos.King(c)] | SquareMask[pos.King(c)];
     }
     ctx.pawnAttacks[WHITE] = PawnAttackSet<WHITE>(ctx.pawns[WHITE]);
     ctx.pawnAttacks[BLACK] = PawnAttackSet<BLACK>(ctx.pawns[BLACK]);
@@ -287,15 +287,15 @@ template <class Sink> void Terms(const Position& pos, Sink& sink, ModernPawnTabl
         ctx.pawnSpan[c] = Sides(span);
     }
     for (int c = WHITE; c <= BLACK; c++)
-        ctx.mobilityArea[c] = ~(ctx.pawns[c] | SquareMask[pos.m_king[c]] | ctx.pawnAttacks[c ^ 1]);
+        ctx.mobilityArea[c] = ~(ctx.pawns[c] | SquareMask[pos.King(c)] | ctx.pawnAttacks[c ^ 1]);
 
     Material<WHITE>(pos, sink);
     Material<BLACK>(pos, sink);
     Pieces<WHITE>(pos, ctx, sink);
     Pieces<BLACK>(pos, ctx, sink);
     for (int c = WHITE; c <= BLACK; c++) {
-        ctx.attacked[c] = ctx.pawnAttacks[c] | KingAttacks[pos.m_king[c]] | ctx.attackedBy[c][0] |
-            ctx.attackedBy[c][1] | ctx.attackedBy[c][2] | ctx.attackedBy[c][3];
+        ctx.attacked[c] = ctx.pawnAttacks[c] | KingAttacks[pos.King(c)] | ctx.attackedBy[c][0] | ctx.attackedBy[c][1] |
+            ctx.attackedBy[c][2] | ctx.attackedBy[c][3];
     }
     const Bitboard passed = PawnTerms(pos, ctx, sink, table);
     PassedPawns<WHITE>(pos, ctx, passed & ctx.pawns[WHITE], sink);
@@ -304,7 +304,7 @@ template <class Sink> void Terms(const Position& pos, Sink& sink, ModernPawnTabl
     King<BLACK>(pos, ctx, sink);
     Threats<WHITE>(pos, ctx, sink);
     Threats<BLACK>(pos, ctx, sink);
-    if (pos.m_side == WHITE)
+    if (pos.Side() == WHITE)
         sink.template Add<WHITE>(Offset(G_TEMPO), 1);
     else
         sink.template Add<BLACK>(Offset(G_TEMPO), 1);
@@ -328,7 +328,7 @@ int Evaluate(const Position& pos, ModernPawnTable* table)
     ScoreSink sink;
     Terms(pos, sink, table);
     const int score = Blend(sink.mg, sink.eg, Phase(pos), CannotWin(pos, WHITE), CannotWin(pos, BLACK));
-    return pos.m_side == BLACK ? -score : score;
+    return pos.Side() == BLACK ? -score : score;
 }
 
 }  // namespace

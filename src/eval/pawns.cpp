@@ -33,10 +33,10 @@ constexpr int PawnPst[64] = {
 
 void EvaluatePawns(const Position& pos, PawnEntry& e)
 {
-    const Bitboard white = pos.m_bits[WPAWN];
-    const Bitboard black = pos.m_bits[BPAWN];
+    const Bitboard white = pos.Bits(WPAWN);
+    const Bitboard black = pos.Bits(BPAWN);
 
-    e.key = pos.m_pawnHash;
+    e.key = pos.PawnHash();
     e.passed = 0;
     e.weakWhite = 0;
     e.weakBlack = 0;
@@ -92,8 +92,8 @@ void EvaluatePawns(const Position& pos, PawnEntry& e)
 
 PawnEntry& ProbePawnHash(PawnTable& table, const Position& pos)
 {
-    PawnEntry& e = table.entries[pos.m_pawnHash % uint32_t(table.count)];
-    if (e.key != pos.m_pawnHash)
+    PawnEntry& e = table.entries[pos.PawnHash() % uint32_t(table.count)];
+    if (e.key != pos.PawnHash())
         EvaluatePawns(pos, e);
     return e;
 }

@@ -20,7 +20,7 @@ void SetChess960(bool on)
 {
     engine.chess960 = on;
     // A game under way keeps the rules it started with.
-    if (engine.game.m_undoCnt == 0 && engine.game.m_chess960 != on) {
+    if (engine.game.UndoCount() == 0 && engine.game.Chess960() != on) {
         char fen[128];
         engine.game.SetFEN(engine.game.FEN(fen), on);
     }

@@ -152,7 +152,7 @@ void Load(char* line)
         engine.gamePlayable = true;
 }
 
-void MirrorCommand(char*) { Mirror(engine.game); }
+void MirrorCommand(char*) { engine.game.Mirror(); }
 
 void MirrorTestCommand(char* line)
 {

@@ -75,9 +75,9 @@ namespace {
 // The result of a position without a legal move.
 const char* NoMoveClaim(const Position& game)
 {
-    if (game.m_checkers == 0)
+    if (!game.InCheck())
         return "1/2-1/2 {Draw: stalemate}";
-    return game.m_side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
+    return game.Side() == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
 }
 
 // After the engine's own move: the claim a move of the opponent's into the same position gets, when
@@ -123,7 +123,7 @@ Move BestStaticReply(const Position& position, PawnTable& pawns)
         GenAllMoves(copy, answers);
         int score;
         if (answers.count == 0)
-            score = copy.m_checkers != 0 ? MATE : 0;
+            score = copy.InCheck() ? MATE : 0;
         else
             score = -Evaluate(copy, pawns, -INFINITE_SCORE, INFINITE_SCORE);
         copy.UnmakeMove();

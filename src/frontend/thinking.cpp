@@ -21,7 +21,7 @@ int ShownLength(const Position& root, const PvLine& line)
     CopyPosition(copy, root);
     for (int i = 0; i < line.count; i++) {
         copy.MakeMove(line.moves[i]);
-        if (copy.m_fifty >= 100 || CountRepetitions(copy) >= 2)
+        if (copy.Fifty() >= 100 || CountRepetitions(copy) >= 2)
             return i + 1;
     }
     return line.count;
@@ -45,10 +45,10 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
     copy.CopyBoardFrom(root);
     static MoveList legal;
     char san[16];
-    int number = copy.m_ply / 2 + 1;
+    int number = copy.Ply() / 2 + 1;
     const int length = ShownLength(root, bestPv);
     for (int i = 0; i < length; i++) {
-        if (copy.m_side == WHITE)
+        if (copy.Side() == WHITE)
             OutF("%d. ", number++);
         else if (i == 0)
             OutF("%d. ... ", number++);
@@ -56,7 +56,7 @@ void PrintVariation(const Position& root, const PvLine& bestPv, int score, const
         const Move m = bestPv.moves[i];
         Out(MoveToSAN(m, legal, san));
         copy.MakeMove(m);
-        if (copy.m_checkers != 0) {
+        if (copy.InCheck()) {
             if (score == 32766 - i || score == i - 32766) {
                 Out("#");
                 if (mateComment) {

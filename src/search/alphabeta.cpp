@@ -19,7 +19,7 @@ inline bool PawnToSeventh(Move m)
 
 bool ExtendsMove(const Position& after, Move m, int moveCount)
 {
-    return after.m_checkers != 0 || moveCount == 1 || PawnToSeventh(m);
+    return after.InCheck() || moveCount == 1 || PawnToSeventh(m);
 }
 
 int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChild)
@@ -43,7 +43,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
 
     // The tables answer for positions just reached by a capture or pawn move; their score is exact
     // whatever the depth.
-    if (tbCardinality != 0 && pos.m_fifty == 0 && (pos.m_castlings & 15) == 0 &&
+    if (tbCardinality != 0 && pos.Fifty() == 0 && (pos.Castlings() & 15) == 0 &&
         CountBits(pos.Occupied()) <= tbCardinality) {
         int wdl;
         if (ProbeWdl(pos, wdl)) {
@@ -54,15 +54,15 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
         }
     }
 
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     if (depth < 1 && !inCheck) {
         // Counted once, as a quiescence node.
         nodes--;
         return Quiescence(alpha, beta, ply, 0);
     }
 
-    const int u = pos.m_side;
-    if (nullChild == 0 && !inCheck && depth >= 2 && (pos.m_count[ROOK | u] != 0 || pos.m_count[QUEEN | u] != 0) &&
+    const int u = pos.Side();
+    if (nullChild == 0 && !inCheck && depth >= 2 && (pos.Count(ROOK | u) != 0 || pos.Count(QUEEN | u) != 0) &&
         beta - alpha <= 1) {
         pos.MakeNullMove();
         const int s = -AlphaBeta(-beta, -beta + 1, depth - 4, ply + 1, 1);
@@ -96,7 +96,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
         }
         pos.MakeMove(m);
         tried++;
-        const bool givesCheck = pos.m_checkers != 0;
+        const bool givesCheck = pos.InCheck();
         int d = ply < ExtensionPlies(rootDepth) && ExtendsMove(pos, m, n) ? depth : depth - 1;
         if (depth >= 3 && !inCheck && !givesCheck && MoveCaptured(m) == NOPIECE && MovePromotion(m) == NOPIECE &&
             tried >= 3 && beta - alpha <= 1)
@@ -145,7 +145,7 @@ int SearchWorker::AlphaBeta(int alpha, int beta, int depth, int ply, int nullChi
     } else {
         if (inCheck && tried == 1 && result < beta)
             flags |= FLAG_SINGLE_REPLY;
-        if (pos.m_fifty >= 100)
+        if (pos.Fifty() >= 100)
             result = 0;
     }
     StoreHash(transTable, pos, bestMove, depth, result, bound, flags, ply);

@@ -25,9 +25,7 @@ inline bool IsQuiet(Move m) { return MoveCaptured(m) == NOPIECE && MovePromotion
 
 inline bool HasPieces(const Position& pos, int side)
 {
-    return pos.m_count[KNIGHT | side] + pos.m_count[BISHOP | side] + pos.m_count[ROOK | side] +
-        pos.m_count[QUEEN | side] !=
-        0;
+    return pos.Count(KNIGHT | side) + pos.Count(BISHOP | side) + pos.Count(ROOK | side) + pos.Count(QUEEN | side) != 0;
 }
 
 inline bool IsMateScore(int s) { return s > MATE_SCORE_LIMIT || s < -MATE_SCORE_LIMIT; }
@@ -172,7 +170,7 @@ template <bool Pv> int ModernSearch::Quiescence(int alpha, int beta, int ply)
         w.CheckInput();
     if (IsInsufficientMaterial(pos))
         return 0;
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     if (ply >= MAX_PLY - 1)
         return inCheck ? 0 : Evaluate();
 
@@ -251,7 +249,7 @@ template <bool Pv> int ModernSearch::Quiescence(int alpha, int beta, int ply)
 template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int ply, bool cutNode)
 {
     Position& pos = w.pos;
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     // Checks are searched a ply deeper, within twice the iteration's depth.
     if (inCheck && ply < 2 * rootDepth)
         depth++;
@@ -267,7 +265,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         return inCheck ? 0 : Evaluate();
     if (IsInsufficientMaterial(pos) || CountRepetitions(pos) >= 2)
         return 0;
-    if (pos.m_fifty >= 100 && (!inCheck || CountLegalMoves(pos) > 0))
+    if (pos.Fifty() >= 100 && (!inCheck || CountLegalMoves(pos) > 0))
         return 0;
     // No line from here mates sooner than one already found.
     alpha = std::max(alpha, ply - MATE);
@@ -286,7 +284,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         return hit.score;
 
     // The tables answer for positions just reached by a capture or pawn move.
-    if (excluded == 0 && w.tbCardinality != 0 && pos.m_fifty == 0 && (pos.m_castlings & 15) == 0 &&
+    if (excluded == 0 && w.tbCardinality != 0 && pos.Fifty() == 0 && (pos.Castlings() & 15) == 0 &&
         CountBits(pos.Occupied()) <= w.tbCardinality) {
         int wdl;
         if (ProbeWdl(pos, wdl)) {
@@ -313,7 +311,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
     At(ply + 1).killers[0] = At(ply + 1).killers[1] = 0;
     At(ply + 1).doubleExtensions = f.doubleExtensions;
 
-    const int side = pos.m_side;
+    const int side = pos.Side();
     if (!Pv && !inCheck && excluded == 0) {
         // Reverse futility: far enough above beta that a shallow search will not fall below it.
         if (depth <= 8 && eval - 75 * (depth - improving) >= beta && !IsDecisive(eval))
@@ -425,7 +423,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         f.cont = contHistory[MovePiece(m)][MoveTo(m)];
         pos.MakeMove(m);
         searched++;
-        const bool givesCheck = pos.m_checkers != 0;
+        const bool givesCheck = pos.InCheck();
         const int newDepth = depth - 1 + extension;
         int s = 0;
         if (depth >= 3 && moveCount > 1 + Pv && (quiet || list.entries[i].score < 0)) {
@@ -544,7 +542,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
 {
     Position& pos = w.pos;
     CopyPosition(pos, w.root);
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     w.pvTable[0].Clear();
     w.nodes++;
     for (RootMove& r : w.rootMoves) {
@@ -597,7 +595,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
             s = -Search<true>(-beta, -alpha, newDepth, 1, false);
         } else {
             int d = newDepth;
-            if (depth >= 3 && i >= 3 && IsQuiet(m) && pos.m_checkers == 0)
+            if (depth >= 3 && i >= 3 && IsQuiet(m) && !pos.InCheck())
                 d = std::max(
                     1, newDepth - std::max(0, reductions[std::min(depth, MAX_PLY - 1)][std::min(i + 1, 63)] - 1));
             s = -Search<false>(-alpha - 1, -alpha, d, 1, true);

@@ -17,7 +17,7 @@ int SearchWorker::Quiescence(int alpha, int beta, int ply, int qply)
     if (ply >= MAX_PLY)
         return 0;
 
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     if (!inCheck) {
         const int e = Evaluate(pos, pawnTable, alpha, beta);
         if (e > alpha) {

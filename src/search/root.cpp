@@ -10,14 +10,6 @@ void PvLine::Set(Move m, const PvLine& rest)
     count = n + 1;
 }
 
-void CopyPosition(Position& to, const Position& from)
-{
-    to.CopyBoardFrom(from);
-    for (int i = 0; i < from.m_undoCnt; i++)
-        to.m_undos[i] = from.m_undos[i];
-    to.m_undoCnt = from.m_undoCnt;
-}
-
 namespace {
 
 // Drops the moves that are not in the allowed list, keeping the order of the rest.
@@ -50,7 +42,7 @@ int SearchWorker::SearchRoot(const Position& rootPosition, int alpha, int beta, 
 {
     CopyPosition(pos, rootPosition);
     rootDepth = depth;
-    const bool inCheck = pos.m_checkers != 0;
+    const bool inCheck = pos.InCheck();
     // The helpers search within the first thread's age.
     if (!isHelper)
         transTable.NewSearch();

@@ -143,8 +143,6 @@ bool ExtendsMove(const Position& after, Move m, int moveCount);
 // and three plies more leave the extensions of ordinary positions as they are; it is lines of many
 // checks against a bare king that they end.
 constexpr int ExtensionPlies(int iterationDepth) { return 2 * iterationDepth + 3; }
-// Copies a position with the used part of its undo stack.
-void CopyPosition(Position& to, const Position& from);
 
 // Everything one searching thread owns. The tables it is handed are shared.
 class SearchWorker {

@@ -41,16 +41,16 @@ struct Board {
     bool whiteToMove;
 
     explicit Board(const Position& pos)
-        : white(ToLibrary(pos.m_bitsAll[WHITE]))
-        , black(ToLibrary(pos.m_bitsAll[BLACK]))
-        , kings(ToLibrary(pos.m_bits[WKING] | pos.m_bits[BKING]))
-        , queens(ToLibrary(pos.m_bits[WQUEEN] | pos.m_bits[BQUEEN]))
-        , rooks(ToLibrary(pos.m_bits[WROOK] | pos.m_bits[BROOK]))
-        , bishops(ToLibrary(pos.m_bits[WBISHOP] | pos.m_bits[BBISHOP]))
-        , knights(ToLibrary(pos.m_bits[WKNIGHT] | pos.m_bits[BKNIGHT]))
-        , pawns(ToLibrary(pos.m_bits[WPAWN] | pos.m_bits[BPAWN]))
-        , ep(pos.m_ep == NF ? 0 : unsigned(ToLibrarySquare(pos.m_ep)))
-        , whiteToMove(pos.m_side == WHITE)
+        : white(ToLibrary(pos.BitsAll(WHITE)))
+        , black(ToLibrary(pos.BitsAll(BLACK)))
+        , kings(ToLibrary(pos.Bits(WKING) | pos.Bits(BKING)))
+        , queens(ToLibrary(pos.Bits(WQUEEN) | pos.Bits(BQUEEN)))
+        , rooks(ToLibrary(pos.Bits(WROOK) | pos.Bits(BROOK)))
+        , bishops(ToLibrary(pos.Bits(WBISHOP) | pos.Bits(BBISHOP)))
+        , knights(ToLibrary(pos.Bits(WKNIGHT) | pos.Bits(BKNIGHT)))
+        , pawns(ToLibrary(pos.Bits(WPAWN) | pos.Bits(BPAWN)))
+        , ep(pos.Ep() == NF ? 0 : unsigned(ToLibrarySquare(pos.Ep())))
+        , whiteToMove(pos.Side() == WHITE)
     {
     }
 };
@@ -277,7 +277,7 @@ void RankRootMoves(const Position& pos, bool repeated, RootTablebase& result)
     result.byDistance = false;
     result.count = 0;
     const Board b(pos);
-    const unsigned fifty = unsigned(pos.m_fifty);
+    const unsigned fifty = unsigned(pos.Fifty());
     // Some 100 kB: kept out of the stack, which is safe as only one thread ranks at a time.
     static TbRootMoves ranked;
     result.byDistance = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,

@@ -50,7 +50,7 @@ void SearchWorker::PrepareTablebases()
     tbHits = 0;
     rootTablebase.active = false;
     tbCardinality = tablebases != nullptr ? tablebases->Cardinality() : 0;
-    if (tbCardinality == 0 || (root.m_castlings & 15) != 0 || CountBits(root.Occupied()) > tbCardinality)
+    if (tbCardinality == 0 || (root.Castlings() & 15) != 0 || CountBits(root.Occupied()) > tbCardinality)
         return;
     RankRootMoves(root, CountRepetitions(root) >= 2, rootTablebase);
     if (!rootTablebase.active)
@@ -219,7 +219,7 @@ void SearchWorker::ChooseUnfinished()
         const Move m = list.Move(i);
         pos.MakeMove(m);
         const bool stuck = !HasLegalMove(pos, moveLists[1]);
-        const bool check = pos.m_checkers != 0;
+        const bool check = pos.InCheck();
         pos.UnmakeMove();
         // Nothing is better than a mate in one, searched or not.
         if (stuck && check) {

@@ -105,29 +105,29 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
         for (int ply = 0; result < 0; ply++) {
             GenAllMoves(*pos, list);
             if (list.Size() == 0) {
-                result = !pos->InCheck() ? RESULT_DRAW : pos->m_side == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
+                result = !pos->InCheck() ? RESULT_DRAW : pos->Side() == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
                 break;
             }
-            if (pos->m_fifty >= 100 || CountRepetitions(*pos) >= 3 || IsInsufficientMaterial(*pos) ||
-                pos->m_ply >= MAX_GAME_PLIES) {
+            if (pos->Fifty() >= 100 || CountRepetitions(*pos) >= 3 || IsInsufficientMaterial(*pos) ||
+                pos->Ply() >= MAX_GAME_PLIES) {
                 result = RESULT_DRAW;
                 break;
             }
             hooks.score = 0;
             SearchMove(*worker, limits, *pos);
             const Move best = worker->bestPv.Empty() ? list.Move(0) : worker->bestPv.moves[0];
-            const int score = pos->m_side == WHITE ? hooks.score : -hooks.score;  // White's view
+            const int score = pos->Side() == WHITE ? hooks.score : -hooks.score;  // White's view
             if (first && (score > MAX_OPENING_SCORE || score < -MAX_OPENING_SCORE))
                 break;
             first = false;
-            if (!worker->bestPv.Empty() && pos->m_ply >= FIRST_RECORDED_PLY && !pos->InCheck() && !MoveCaptured(best) &&
+            if (!worker->bestPv.Empty() && pos->Ply() >= FIRST_RECORDED_PLY && !pos->InCheck() && !MoveCaptured(best) &&
                 !MovePromotion(best) && score < MATE_SCORE_LIMIT && score > -MATE_SCORE_LIMIT)
                 game.push_back(PackTraining(*pos, score, RESULT_DRAW));
 
             resignRun = score >= RESIGN_SCORE ? (resignRun > 0 ? resignRun + 1 : 1)
                 : score <= -RESIGN_SCORE      ? (resignRun < 0 ? resignRun - 1 : -1)
                                               : 0;
-            drawRun = pos->m_ply >= DRAW_FROM_PLY && score <= DRAW_SCORE && score >= -DRAW_SCORE ? drawRun + 1 : 0;
+            drawRun = pos->Ply() >= DRAW_FROM_PLY && score <= DRAW_SCORE && score >= -DRAW_SCORE ? drawRun + 1 : 0;
             MakeGameMove(*pos, best);
             if (resignRun >= RESIGN_PLIES)
                 result = RESULT_WHITE_WINS;

@@ -5,7 +5,5 @@
 void PrintBoard(const Position& pos);
 void PrintAttacks(const Position& pos);
 void PrintMoveList(const Position& pos);
-// Replaces the position by its colour-reversed mirror image.
-void Mirror(Position& pos);
 // The "mt" command over a file of FEN lines, on the given (game) position.
 void MirrorTest(Position& pos, const char* fileName, PawnTable& pawns);

@@ -65,7 +65,7 @@ uint64_t PerftKey(const Position& pos)
     int ep = pos.Ep();
     if (ep != NF && !(PawnAttacks[ep][pos.Side() ^ 1] & pos.Bits(PAWN | pos.Side())))
         ep = NF;
-    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.m_castleKey[rights] ^ perftKeys.ep[ep];
+    return pos.Hash() ^ perftKeys.castlings[rights] ^ pos.CastleKey(rights) ^ perftKeys.ep[ep];
 }
 
 // The replies to each move of the list, only counted: the moves are made without keys or undo

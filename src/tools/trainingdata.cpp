@@ -26,7 +26,7 @@ TrainingRecord PackTraining(const Position& pos, int score, int result)
     uint64_t occupied = 0;
     int n = 0;
     for (int s = 0; s < 64; s++) {
-        const int p = pos.m_board[s];
+        const int p = pos.Board(s);
         if (p == NOPIECE || n == 32)
             continue;
         occupied |= uint64_t(1) << s;
@@ -35,12 +35,12 @@ TrainingRecord PackTraining(const Position& pos, int score, int result)
     }
     for (int i = 0; i < 8; i++)
         r.bytes[i] = uint8_t(occupied >> (8 * i));
-    r.bytes[24] = uint8_t(pos.m_side);
-    r.bytes[25] = uint8_t(pos.m_castlings & 15);
+    r.bytes[24] = uint8_t(pos.Side());
+    r.bytes[25] = uint8_t(pos.Castlings() & 15);
     Put16(r.bytes + 26, uint16_t(int16_t(Clamp(score, -32767, 32767))));
     r.bytes[28] = uint8_t(result);
-    r.bytes[29] = uint8_t(Clamp(pos.m_fifty, 0, 255));
-    Put16(r.bytes + 30, uint16_t(Clamp(pos.m_ply, 0, 65535)));
+    r.bytes[29] = uint8_t(Clamp(pos.Fifty(), 0, 255));
+    Put16(r.bytes + 30, uint16_t(Clamp(pos.Ply(), 0, 65535)));
     return r;
 }
 
@@ -103,7 +103,7 @@ bool TrainingToPosition(const TrainingRecord& record, Position& pos)
     if (!pos.SetFEN(fen))
         return false;
     // The FEN's move number gives the ply only up to the side to move; the record has it exactly.
-    pos.m_ply = t.ply;
+    pos.SetPly(t.ply);
     return IsPlayablePosition(pos);
 }
 

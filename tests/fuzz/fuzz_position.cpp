@@ -10,7 +10,6 @@
 #include "eval/evaluate.h"
 #include "io/output.h"
 #include "search/hash.h"
-#include "tools/diagnostics.h"
 
 namespace {
 
@@ -57,12 +56,12 @@ void Explore(int depth)
         __builtin_trap();
     if (depth == 0)
         return;
-    const uint64_t hash = pos.m_hash;
+    const uint64_t hash = pos.Hash();
     for (int i = 0; i < list.Size(); i++) {
         pos.MakeMove(list.Move(i));
         Explore(depth - 1);
         pos.UnmakeMove();
-        if (pos.m_hash != hash)
+        if (pos.Hash() != hash)
             __builtin_trap();
     }
     if (!pos.InCheck()) {
@@ -94,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The mirror image of anything accepted is as safe, and mirroring twice gives the board back.
         char before[128], after[128];
         pos.FEN(before);
-        Mirror(pos);
+        pos.Mirror();
         Explore(1);
-        Mirror(pos);
+        pos.Mirror();
         if (std::strcmp(before, pos.FEN(after)) != 0)
             __builtin_trap();
         // What FEN writes reads back to the same position.

@@ -65,6 +65,39 @@ inline std::vector<std::string> SplitWords(const std::string& text)
     return words;
 }
 
+// The parts of the state in which two positions differ, by their accessors' names; the undo stack
+// aside.
+inline std::string StateDifferences(const Position& a, const Position& b)
+{
+    std::string d;
+    auto check = [&](bool same, const char* name) {
+        if (!same)
+            d += std::string(" ") + name;
+    };
+    bool bits = true, counts = true, board = true;
+    for (int code = 0; code < 14; code++) {
+        bits = bits && a.Bits(code) == b.Bits(code);
+        counts = counts && a.Count(code) == b.Count(code);
+    }
+    for (int s = 0; s < 64; s++)
+        board = board && a.Board(s) == b.Board(s);
+    check(bits, "Bits");
+    check(a.BitsAll(WHITE) == b.BitsAll(WHITE) && a.BitsAll(BLACK) == b.BitsAll(BLACK), "BitsAll");
+    check(board, "Board");
+    check(a.Castlings() == b.Castlings(), "Castlings");
+    check(a.Checkers() == b.Checkers(), "Checkers");
+    check(counts, "Count");
+    check(a.Ep() == b.Ep(), "Ep");
+    check(a.Fifty() == b.Fifty(), "Fifty");
+    check(a.Hash() == b.Hash(), "Hash");
+    check(a.PawnHash() == b.PawnHash(), "PawnHash");
+    check(a.King(WHITE) == b.King(WHITE) && a.King(BLACK) == b.King(BLACK), "King");
+    check(a.Material(WHITE) == b.Material(WHITE) && a.Material(BLACK) == b.Material(BLACK), "Material");
+    check(a.Ply() == b.Ply(), "Ply");
+    check(a.Side() == b.Side(), "Side");
+    return d;
+}
+
 inline std::string FenOf(const Position& pos)
 {
     char buf[128];

@@ -77,7 +77,7 @@ template <typename Visit> int ForEachPlayedPosition(int count, Visit&& visit)
             if (!visit(static_cast<const Position&>(pos)))
                 return positions;
             // Bare kings and lone minors are cut short by the first step; a new game is worth more.
-            if (!pos.m_bits[WPAWN] && !pos.m_bits[BPAWN] && pos.m_material[WHITE] + pos.m_material[BLACK] <= 405)
+            if (!pos.Bits(WPAWN) && !pos.Bits(BPAWN) && pos.Material(WHITE) + pos.Material(BLACK) <= 405)
                 break;
             MoveList list;
             GenAllMoves(pos, list);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,31 +32,6 @@ std::string Repeat(const std::string& s, int n)
     for (int i = 0; i < n; i++)
         r += s;
     return r;
-}
-
-// Names of the fields in which two positions differ (the undo stack aside).
-std::string Differences(const Position& a, const Position& b)
-{
-    std::string d;
-    auto check = [&](bool same, const char* name) {
-        if (!same)
-            d += std::string(" ") + name;
-    };
-    check(std::equal(a.m_bits, a.m_bits + 14, b.m_bits), "m_bits");
-    check(a.m_bitsAll[0] == b.m_bitsAll[0] && a.m_bitsAll[1] == b.m_bitsAll[1], "m_bitsAll");
-    check(std::equal(a.m_board, a.m_board + 64, b.m_board), "m_board");
-    check(a.m_castlings == b.m_castlings, "m_castlings");
-    check(a.m_checkers == b.m_checkers, "m_checkers");
-    check(std::equal(a.m_count, a.m_count + 14, b.m_count), "m_count");
-    check(a.m_ep == b.m_ep, "m_ep");
-    check(a.m_fifty == b.m_fifty, "m_fifty");
-    check(a.m_hash == b.m_hash, "m_hash");
-    check(a.m_pawnHash == b.m_pawnHash, "m_pawnHash");
-    check(a.m_king[0] == b.m_king[0] && a.m_king[1] == b.m_king[1], "m_king");
-    check(a.m_material[0] == b.m_material[0] && a.m_material[1] == b.m_material[1], "m_material");
-    check(a.m_ply == b.m_ply, "m_ply");
-    check(a.m_side == b.m_side, "m_side");
-    return d;
 }
 
 const std::string EMPTY_ROW = " - - - - - - - -\n";
@@ -151,14 +125,14 @@ TEST(Diagnostics, MirrorImage)
     for (const auto& c : cases) {
         pos.SetFEN(c.fen);
         twice.CopyBoardFrom(pos);
-        Mirror(pos);
+        pos.Mirror();
         EXPECT_EQ(FenOf(pos), c.mirrored) << c.fen;
         expected.SetFEN(c.mirrored);
-        expected.m_ply = pos.m_ply;
-        EXPECT_EQ(Differences(pos, expected), "") << c.fen;
+        expected.SetPly(pos.Ply());
+        EXPECT_EQ(StateDifferences(pos, expected), "") << c.fen;
         EXPECT_EQ(Evaluate(pos, pawns, -50000, 50000), Evaluate(twice, pawns, -50000, 50000)) << c.fen;
-        Mirror(pos);
-        EXPECT_EQ(Differences(pos, twice), "") << c.fen;
+        pos.Mirror();
+        EXPECT_EQ(StateDifferences(pos, twice), "") << c.fen;
     }
 }
 
@@ -166,20 +140,20 @@ TEST(Diagnostics, MirrorSwapsCastledMarksAndCheckers)
 {
     Position& pos = FreshPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"e1g1", "e8c8", "f1f7"}));
-    ASSERT_EQ(pos.m_castlings, CASTLED_WHITE_SHORT | CASTLED_BLACK_LONG);
-    Mirror(pos);
-    EXPECT_EQ(pos.m_castlings, CASTLED_BLACK_SHORT | CASTLED_WHITE_LONG);
-    EXPECT_EQ(pos.m_undoCnt, 0);
-    EXPECT_EQ(pos.m_ply, 3);
-    EXPECT_EQ(pos.m_side, WHITE);
+    ASSERT_EQ(pos.Castlings(), CASTLED_WHITE_SHORT | CASTLED_BLACK_LONG);
+    pos.Mirror();
+    EXPECT_EQ(pos.Castlings(), CASTLED_BLACK_SHORT | CASTLED_WHITE_LONG);
+    EXPECT_EQ(pos.UndoCount(), 0);
+    EXPECT_EQ(pos.Ply(), 3);
+    EXPECT_EQ(pos.Side(), WHITE);
 
     // White in check from a1; in the image Black is in check from a8.
     Position& check = FreshPosition("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
-    Mirror(check);
-    EXPECT_EQ(check.m_side, BLACK);
-    EXPECT_EQ(check.m_checkers, SquareMask[A8]);
-    EXPECT_EQ(check.m_king[BLACK], E8);
-    EXPECT_EQ(check.m_king[WHITE], E1);
+    check.Mirror();
+    EXPECT_EQ(check.Side(), BLACK);
+    EXPECT_EQ(check.Checkers(), SquareMask[A8]);
+    EXPECT_EQ(check.King(BLACK), E8);
+    EXPECT_EQ(check.King(WHITE), E1);
 }
 
 TEST(MirrorTest, SymmetricFileEchoesEveryLine)

@@ -86,7 +86,7 @@ TEST(Epd, RunnerRestoresPositionAndLimits)
     const std::string out = CaptureStdout([&] { RunEpdTest(worker, game, f, 100, 3); });
     EXPECT_NE(out.find("Score: 1 / 1\n"), std::string::npos) << out;
     EXPECT_EQ(FenOf(game), before);
-    EXPECT_EQ(game.m_undoCnt, 3);
+    EXPECT_EQ(game.UndoCount(), 3);
     EXPECT_EQ(engine.clock.time.softLimit, 1234);
     EXPECT_EQ(engine.clock.time.hardLimit, 5678);
     EXPECT_EQ(engine.clock.time.increment, 90);

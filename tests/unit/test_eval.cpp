@@ -4,7 +4,6 @@
 
 #include "eval/evaluate.h"
 #include "eval_fixture.h"
-#include "tools/diagnostics.h"
 
 namespace {
 
@@ -118,7 +117,7 @@ TEST(Evaluate, OddPositionsAreSafe)
         int full = Evaluate(pos, pawns, -INF, INF);
         Evaluate(pos, pawns, -10, 10);
         mirror.CopyBoardFrom(pos);
-        Mirror(mirror);
+        mirror.Mirror();
         int mirrored = Evaluate(mirror, pawns, -INF, INF);
         if (c.bothKings) {
             EXPECT_EQ(full, mirrored) << c.fen;
@@ -144,15 +143,15 @@ TEST(Evaluate, MirrorSymmetryOverRandomGames)
     static Position mirror;
     int positions = ForEachPlayedPosition(target, [&](const Position& pos) {
         mirror.CopyBoardFrom(pos);
-        Mirror(mirror);
+        mirror.Mirror();
         int alpha = int((Rand32() >> 16) % 2000) - 1000;
         int beta = alpha + 1 + int((Rand32() >> 16) % 300);
         int e1 = Evaluate(pos, pawns, -INF, INF), e2 = Evaluate(mirror, pawns, -INF, INF);
         int n1 = Evaluate(pos, pawns, alpha, beta), n2 = Evaluate(mirror, pawns, alpha, beta);
         if (e1 != e2 || n1 != n2) {
             char fen[128];
-            ADD_FAILURE() << "asymmetric: " << pos.FEN(fen) << " castlings " << int(pos.m_castlings) << " ply "
-                          << pos.m_ply << ": " << e1 << " / " << e2 << ", window " << alpha << ".." << beta << ": "
+            ADD_FAILURE() << "asymmetric: " << pos.FEN(fen) << " castlings " << int(pos.Castlings()) << " ply "
+                          << pos.Ply() << ": " << e1 << " / " << e2 << ", window " << alpha << ".." << beta << ": "
                           << n1 << " / " << n2;
             return false;
         }

@@ -9,7 +9,6 @@
 #include "eval/modern.h"
 #include "eval_fixture.h"
 #include "tools/datagen.h"
-#include "tools/diagnostics.h"
 #include "tools/trainingdata.h"
 
 namespace {
@@ -42,13 +41,13 @@ TEST(EvaluateModern, MirroredPositionsAndLinearFormAgree)
     static ModernPawnTable pawns;
     auto check = [&](const Position& pos) {
         mirror.CopyBoardFrom(pos);
-        Mirror(mirror);
+        mirror.Mirror();
         const int e = EvaluateModern(pos);
         TraceModern(pos, trace);
         const int linear = EvaluateTrace(trace, ModernWeights);
         char fen[128];
         EXPECT_EQ(e, EvaluateModern(mirror)) << pos.FEN(fen);
-        EXPECT_EQ(e, pos.m_side == WHITE ? linear : -linear) << pos.FEN(fen);
+        EXPECT_EQ(e, pos.Side() == WHITE ? linear : -linear) << pos.FEN(fen);
         EXPECT_EQ(e, EvaluateModern(pos, pawns)) << pos.FEN(fen);
         return e == EvaluateModern(mirror);
     };
@@ -89,10 +88,10 @@ TEST(TrainingData, RecordsRoundTrip)
         const TrainingPosition t = UnpackTraining(r);
         EXPECT_EQ(t.score, c.score) << c.fen;
         EXPECT_EQ(t.result, c.result) << c.fen;
-        EXPECT_EQ(t.ply, pos.m_ply) << c.fen;
+        EXPECT_EQ(t.ply, pos.Ply()) << c.fen;
         ASSERT_TRUE(TrainingToPosition(r, back)) << c.fen;
         EXPECT_EQ(FenOf(back), FenOf(pos));
-        EXPECT_EQ(back.m_hash, pos.m_hash) << c.fen;
+        EXPECT_EQ(back.Hash(), pos.Hash()) << c.fen;
     }
 }
 

@@ -13,7 +13,7 @@ PawnEntry Compute(const char* fen)
     Position& pos = FreshPosition(fen);
     PawnEntry e;
     EvaluatePawns(pos, e);
-    EXPECT_EQ(e.key, pos.m_pawnHash) << fen;
+    EXPECT_EQ(e.key, pos.PawnHash()) << fen;
     return e;
 }
 
@@ -103,7 +103,7 @@ TEST(Pawns, ProbeComputesOncePerKeyAndAlwaysReplaces)
     FreshPawnTable pawns;
     Position& pos = FreshPosition("4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1");
     PawnEntry& first = ProbePawnHash(pawns, pos);
-    EXPECT_EQ(&first, &pawns.entries[pos.m_pawnHash % uint32_t(pawns.count)]);
+    EXPECT_EQ(&first, &pawns.entries[pos.PawnHash() % uint32_t(pawns.count)]);
     EXPECT_EQ(first.score, -14);
     // A second probe of the same key is served from the slot as it stands.
     first.score = 777;
@@ -115,8 +115,9 @@ TEST(Pawns, ProbeComputesOncePerKeyAndAlwaysReplaces)
     EXPECT_EQ(ProbePawnHash(one, pos).score, -14);
     EXPECT_EQ(ProbePawnHash(one, other).score, 2 - 5);
     EXPECT_EQ(ProbePawnHash(one, pos).score, -14);
-    // Equal 32-bit keys share an entry without a second check.
-    other.m_pawnHash = pos.m_pawnHash;
+    // Equal 32-bit keys share an entry without a second check: the slot, keyed as the other
+    // structure's, serves this one's score to it.
+    one.entries[0].key = other.PawnHash();
     EXPECT_EQ(ProbePawnHash(one, other).score, -14);
 }
 

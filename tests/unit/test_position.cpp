@@ -1,50 +1,41 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 
 #include "chess_fixture.h"
 
 namespace {
 
-// Every field but the undo stack, which only grows and shrinks.
+// The whole state, the undo stack by its height alone.
 void ExpectSameState(const Position& a, const Position& b)
 {
-    EXPECT_EQ(0, std::memcmp(a.m_bits, b.m_bits, sizeof(a.m_bits)));
-    EXPECT_EQ(0, std::memcmp(a.m_bitsAll, b.m_bitsAll, sizeof(a.m_bitsAll)));
-    EXPECT_EQ(0, std::memcmp(a.m_board, b.m_board, sizeof(a.m_board)));
-    EXPECT_EQ(0, std::memcmp(a.m_count, b.m_count, sizeof(a.m_count)));
-    EXPECT_EQ(a.m_castlings, b.m_castlings);
-    EXPECT_EQ(a.m_checkers, b.m_checkers);
-    EXPECT_EQ(a.m_ep, b.m_ep);
-    EXPECT_EQ(a.m_fifty, b.m_fifty);
-    EXPECT_EQ(a.m_hash, b.m_hash);
-    EXPECT_EQ(a.m_pawnHash, b.m_pawnHash);
-    EXPECT_EQ(a.m_king[0], b.m_king[0]);
-    EXPECT_EQ(a.m_king[1], b.m_king[1]);
-    EXPECT_EQ(a.m_material[0], b.m_material[0]);
-    EXPECT_EQ(a.m_material[1], b.m_material[1]);
-    EXPECT_EQ(a.m_ply, b.m_ply);
-    EXPECT_EQ(a.m_side, b.m_side);
-    EXPECT_EQ(a.m_undoCnt, b.m_undoCnt);
+    EXPECT_EQ(StateDifferences(a, b), "");
+    EXPECT_EQ(a.UndoCount(), b.UndoCount());
 }
 
 // The incremental fields agree with a position set from scratch from the same FEN.
 void ExpectConsistent(const Position& pos)
 {
     static Position fresh;
-    fresh.SetFEN(FenOf(pos).c_str(), pos.m_chess960);
-    EXPECT_EQ(0, std::memcmp(pos.m_board, fresh.m_board, sizeof(pos.m_board)));
-    EXPECT_EQ(0, std::memcmp(pos.m_bits, fresh.m_bits, sizeof(pos.m_bits)));
-    EXPECT_EQ(0, std::memcmp(pos.m_count, fresh.m_count, sizeof(pos.m_count)));
-    EXPECT_EQ(pos.m_hash, fresh.m_hash);
-    EXPECT_EQ(pos.m_pawnHash, fresh.m_pawnHash);
-    EXPECT_EQ(pos.m_material[0], fresh.m_material[0]);
-    EXPECT_EQ(pos.m_material[1], fresh.m_material[1]);
-    EXPECT_EQ(pos.m_checkers, fresh.m_checkers) << FenOf(pos);
-    EXPECT_EQ(pos.m_king[pos.m_side], fresh.m_king[pos.m_side]);
-    EXPECT_EQ(pos.m_castlings & 0x0F, fresh.m_castlings & 0x0F) << FenOf(pos);
-    EXPECT_EQ(pos.m_castleKey[pos.m_castlings & 0x0F], fresh.m_castleKey[fresh.m_castlings & 0x0F]) << FenOf(pos);
+    fresh.SetFEN(FenOf(pos).c_str(), pos.Chess960());
+    bool board = true, bits = true, counts = true;
+    for (int sq = 0; sq < 64; sq++)
+        board = board && pos.Board(sq) == fresh.Board(sq);
+    for (int code = 0; code < 14; code++) {
+        bits = bits && pos.Bits(code) == fresh.Bits(code);
+        counts = counts && pos.Count(code) == fresh.Count(code);
+    }
+    EXPECT_TRUE(board) << FenOf(pos);
+    EXPECT_TRUE(bits) << FenOf(pos);
+    EXPECT_TRUE(counts) << FenOf(pos);
+    EXPECT_EQ(pos.Hash(), fresh.Hash());
+    EXPECT_EQ(pos.PawnHash(), fresh.PawnHash());
+    EXPECT_EQ(pos.Material(WHITE), fresh.Material(WHITE));
+    EXPECT_EQ(pos.Material(BLACK), fresh.Material(BLACK));
+    EXPECT_EQ(pos.Checkers(), fresh.Checkers()) << FenOf(pos);
+    EXPECT_EQ(pos.King(pos.Side()), fresh.King(pos.Side()));
+    EXPECT_EQ(pos.Castlings() & 0x0F, fresh.Castlings() & 0x0F) << FenOf(pos);
+    EXPECT_EQ(pos.CastleKey(pos.Castlings() & 0x0F), fresh.CastleKey(fresh.Castlings() & 0x0F)) << FenOf(pos);
 }
 
 TEST(Keys, DrawnInFixedOrder)
@@ -62,11 +53,11 @@ TEST(Keys, DrawnInFixedOrder)
 TEST(Keys, StartPositionAndFirstMove)
 {
     Position& pos = FreshPosition();
-    EXPECT_EQ(pos.m_hash, 0x1481cabc1e0b57a8ULL);
-    EXPECT_EQ(pos.m_pawnHash, 0x2d9427c0u);
+    EXPECT_EQ(pos.Hash(), 0x1481cabc1e0b57a8ULL);
+    EXPECT_EQ(pos.PawnHash(), 0x2d9427c0u);
     ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
-    EXPECT_EQ(pos.m_hash, 0x270ef058a119d56dULL);
-    EXPECT_EQ(pos.m_pawnHash, 0xaf853840u);
+    EXPECT_EQ(pos.Hash(), 0x270ef058a119d56dULL);
+    EXPECT_EQ(pos.PawnHash(), 0xaf853840u);
     EXPECT_EQ(pos.Key(), 0x270ef058a119d56dULL ^ 15 ^ 44);
 }
 
@@ -75,7 +66,7 @@ TEST(Keys, Conformance)
 {
     CheckConformance("keys.txt", [](const Position& pos) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%016llx %08x %016llx", (unsigned long long)pos.m_hash, pos.m_pawnHash,
+        std::snprintf(buf, sizeof buf, "%016llx %08x %016llx", (unsigned long long)pos.Hash(), pos.PawnHash(),
             (unsigned long long)pos.Key());
         return std::string(buf);
     });
@@ -124,12 +115,12 @@ TEST(SetFEN, FieldsAndLeniencies)
         Position& pos = FreshPosition(c.fen);
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(FenOf(pos), c.written);
-        EXPECT_EQ(pos.m_side, c.side);
-        EXPECT_EQ(pos.m_castlings, c.castlings);
-        EXPECT_EQ(pos.m_ep, c.ep);
-        EXPECT_EQ(pos.m_fifty, c.fifty);
-        EXPECT_EQ(pos.m_ply, c.ply);
-        EXPECT_EQ(pos.m_undoCnt, 0);
+        EXPECT_EQ(pos.Side(), c.side);
+        EXPECT_EQ(pos.Castlings(), c.castlings);
+        EXPECT_EQ(pos.Ep(), c.ep);
+        EXPECT_EQ(pos.Fifty(), c.fifty);
+        EXPECT_EQ(pos.Ply(), c.ply);
+        EXPECT_EQ(pos.UndoCount(), 0);
     }
 }
 
@@ -164,15 +155,16 @@ TEST(SetFEN, Chess960CastlingFields)
         static Position pos, again;
         pos.SetFEN(c.fen, true);
         EXPECT_EQ(FenOf(pos), c.written);
-        EXPECT_EQ(pos.m_castlings, c.castlings);
+        EXPECT_EQ(pos.Castlings(), c.castlings);
         for (int i = 0; i < 4; i++) {
             if (c.castlings & (1 << i)) {
-                EXPECT_EQ(pos.m_castleRook[i], c.rooks[i]) << i;
+                EXPECT_EQ(pos.CastleRook(i), c.rooks[i]) << i;
             }
         }
         again.SetFEN(FenOf(pos).c_str(), true);
         EXPECT_EQ(again.Key(), pos.Key());
-        EXPECT_EQ(0, std::memcmp(again.m_castleRook, pos.m_castleRook, sizeof pos.m_castleRook));
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(again.CastleRook(i), pos.CastleRook(i)) << i;
     }
 }
 
@@ -247,16 +239,16 @@ TEST(SetFEN, EmptyBoardAndShortText)
 {
     Position& pos = FreshPosition("8/8/8/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(pos.Occupied(), 0u);
-    EXPECT_EQ(pos.m_king[WHITE], A8);
-    EXPECT_EQ(pos.m_king[BLACK], A8);
-    EXPECT_EQ(pos.m_hash, ZobristSideKey);
-    EXPECT_EQ(pos.m_checkers, 0u);
+    EXPECT_EQ(pos.King(WHITE), A8);
+    EXPECT_EQ(pos.King(BLACK), A8);
+    EXPECT_EQ(pos.Hash(), ZobristSideKey);
+    EXPECT_EQ(pos.Checkers(), 0u);
 
     pos.SetInitial();
     ASSERT_TRUE(PlayMoves(pos, {"e4"}));
     EXPECT_FALSE(pos.SetFEN("8/8w"));
-    EXPECT_EQ(pos.m_undoCnt, 1);
-    EXPECT_EQ(pos.m_ep, E3);
+    EXPECT_EQ(pos.UndoCount(), 1);
+    EXPECT_EQ(pos.Ep(), E3);
 
     EXPECT_TRUE(pos.SetFEN("      "));
     EXPECT_EQ(pos.Occupied(), 0u);
@@ -265,11 +257,11 @@ TEST(SetFEN, EmptyBoardAndShortText)
 TEST(SetFEN, CheckersAndMaterial)
 {
     Position& pos = FreshPosition("4k3/8/8/8/1b6/8/8/4K2R w K - 0 1");
-    EXPECT_EQ(pos.m_checkers, SquareMask[B4]);
-    EXPECT_EQ(pos.m_material[WHITE], 600);
-    EXPECT_EQ(pos.m_material[BLACK], 405);
-    EXPECT_EQ(pos.m_count[BBISHOP], 1);
-    EXPECT_EQ(pos.m_king[BLACK], E8);
+    EXPECT_EQ(pos.Checkers(), SquareMask[B4]);
+    EXPECT_EQ(pos.Material(WHITE), 600);
+    EXPECT_EQ(pos.Material(BLACK), 405);
+    EXPECT_EQ(pos.Count(BBISHOP), 1);
+    EXPECT_EQ(pos.King(BLACK), E8);
 }
 
 // Attackers against a walk along the rays, with occupancies that leave pieces out, as the exchange
@@ -289,10 +281,10 @@ TEST(Attackers, AgreeWithRayWalk)
             const Bitboard occ = pos.Occupied() & (Bitboard(Rand64()) | Bitboard(Rand64()));
             for (int s = 0; s < 64; s++)
                 for (int a : {WHITE, BLACK}) {
-                    Bitboard expected = (PawnAttacks[s][a ^ 1] & pos.m_bits[PAWN | a]) |
-                        (KnightAttacks[s] & pos.m_bits[KNIGHT | a]) | (KingAttacks[s] & pos.m_bits[KING | a]);
+                    Bitboard expected = (PawnAttacks[s][a ^ 1] & pos.Bits(PAWN | a)) |
+                        (KnightAttacks[s] & pos.Bits(KNIGHT | a)) | (KingAttacks[s] & pos.Bits(KING | a));
                     for (int t = 0; t < 64; t++) {
-                        const int code = pos.m_board[t];
+                        const int code = pos.Board(t);
                         const bool diagonal = (Direction[s][t] & 1) != 0, straight = Direction[s][t] < 8 && !diagonal;
                         if (code == (QUEEN | a) || (diagonal && code == (BISHOP | a)) ||
                             (straight && code == (ROOK | a)))
@@ -333,7 +325,7 @@ TEST(MakeMove, RestoresEveryField)
         ASSERT_NE(m, 0u);
         pos.MakeMove(m);
         ExpectConsistent(pos);
-        EXPECT_EQ(pos.m_undoCnt, 1);
+        EXPECT_EQ(pos.UndoCount(), 1);
         pos.UnmakeMove();
         ExpectSameState(pos, before);
     }
@@ -343,48 +335,48 @@ TEST(MakeMove, CountersCastlingAndChecks)
 {
     Position& pos = FreshPosition();
     ASSERT_TRUE(PlayMoves(pos, {"e2e4"}));
-    EXPECT_EQ(pos.m_ep, E3);
-    EXPECT_EQ(pos.m_fifty, 0);
-    EXPECT_EQ(pos.m_ply, 1);
-    EXPECT_EQ(pos.m_side, BLACK);
+    EXPECT_EQ(pos.Ep(), E3);
+    EXPECT_EQ(pos.Fifty(), 0);
+    EXPECT_EQ(pos.Ply(), 1);
+    EXPECT_EQ(pos.Side(), BLACK);
     ASSERT_TRUE(PlayMoves(pos, {"g8f6", "g1f3"}));
-    EXPECT_EQ(pos.m_fifty, 2);
-    EXPECT_EQ(pos.m_ep, NF);
+    EXPECT_EQ(pos.Fifty(), 2);
+    EXPECT_EQ(pos.Ep(), NF);
 
     pos.SetFEN("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     pos.MakeMove(MOVE_WHITE_SHORT);
-    EXPECT_EQ(pos.m_board[F1], WROOK);
-    EXPECT_EQ(pos.m_board[H1], NOPIECE);
-    EXPECT_EQ(pos.m_castlings, CASTLED_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+    EXPECT_EQ(pos.Board(F1), WROOK);
+    EXPECT_EQ(pos.Board(H1), NOPIECE);
+    EXPECT_EQ(pos.Castlings(), CASTLED_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
     pos.UnmakeMove();
     ASSERT_TRUE(PlayMoves(pos, {"h1h8"}));
-    EXPECT_EQ(pos.m_castlings, CASTLE_WHITE_LONG | CASTLE_BLACK_LONG);
-    EXPECT_EQ(pos.m_checkers, SquareMask[H8]);
+    EXPECT_EQ(pos.Castlings(), CASTLE_WHITE_LONG | CASTLE_BLACK_LONG);
+    EXPECT_EQ(pos.Checkers(), SquareMask[H8]);
     pos.UnmakeMove();
     ASSERT_TRUE(PlayMoves(pos, {"a1b1"}));
-    EXPECT_EQ(pos.m_castlings, CASTLE_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+    EXPECT_EQ(pos.Castlings(), CASTLE_WHITE_SHORT | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
 
     // Promotion to a knight with check: material 400 - 100, counts move by one.
     pos.SetFEN("8/1P1k4/8/8/8/8/8/4K3 w - - 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"b7b8n"}));
-    EXPECT_EQ(pos.m_checkers, SquareMask[B8]);
-    EXPECT_EQ(pos.m_material[WHITE], 400);
-    EXPECT_EQ(pos.m_count[WPAWN], 0);
-    EXPECT_EQ(pos.m_count[WKNIGHT], 1);
+    EXPECT_EQ(pos.Checkers(), SquareMask[B8]);
+    EXPECT_EQ(pos.Material(WHITE), 400);
+    EXPECT_EQ(pos.Count(WPAWN), 0);
+    EXPECT_EQ(pos.Count(WKNIGHT), 1);
 
     // En passant that uncovers a rook on the rank: the rook is a checker.
     pos.SetFEN("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"e5d6"}));
-    EXPECT_EQ(pos.m_board[D5], NOPIECE);
-    EXPECT_EQ(pos.m_checkers, SquareMask[A5]);
+    EXPECT_EQ(pos.Board(D5), NOPIECE);
+    EXPECT_EQ(pos.Checkers(), SquareMask[A5]);
 
     // Discovered check by a bishop behind a knight, and a double check.
     pos.SetFEN("7k/8/8/4N3/8/8/1B6/K7 w - - 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"e5c6"}));
-    EXPECT_EQ(pos.m_checkers, SquareMask[B2]);
+    EXPECT_EQ(pos.Checkers(), SquareMask[B2]);
     pos.SetFEN("7k/8/8/4N3/8/8/1B6/K7 w - - 0 1");
     ASSERT_TRUE(PlayMoves(pos, {"e5f7"}));
-    EXPECT_EQ(pos.m_checkers, SquareMask[B2] | SquareMask[F7]);
+    EXPECT_EQ(pos.Checkers(), SquareMask[B2] | SquareMask[F7]);
 }
 
 TEST(MakeMove, NullMoveAndEmptyStack)
@@ -394,9 +386,9 @@ TEST(MakeMove, NullMoveAndEmptyStack)
     static Position before;
     before = pos;
     pos.MakeNullMove();
-    EXPECT_EQ(pos.m_ep, NF);
-    EXPECT_EQ(pos.m_side, WHITE);
-    EXPECT_NE(pos.m_hash, before.m_hash);
+    EXPECT_EQ(pos.Ep(), NF);
+    EXPECT_EQ(pos.Side(), WHITE);
+    EXPECT_NE(pos.Hash(), before.Hash());
     pos.UnmakeNullMove();
     ExpectSameState(pos, before);
 
@@ -432,7 +424,7 @@ TEST(MakeMove, RandomGamesStayConsistent)
             if (HasFailure())
                 return;
         }
-        while (pos.m_undoCnt)
+        while (pos.UndoCount())
             pos.UnmakeMove();
         ExpectSameState(pos, start);
     }
@@ -444,7 +436,7 @@ TEST(GameMoves, LongGameForgetsOnlyTheOldestMoves)
     const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 3000; i++)
         MakeGameMove(pos, TextToMove(cycle[i % 4], pos));
-    EXPECT_LE(pos.m_undoCnt, GAME_UNDO_LIMIT);
+    EXPECT_LE(pos.UndoCount(), GAME_UNDO_LIMIT);
     EXPECT_EQ(FenOf(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 3000 1501");
     pos.UnmakeMove();
     EXPECT_EQ(FenOf(pos), "rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 2999 1500");
@@ -536,15 +528,15 @@ TEST(SetPlayableFEN, ReadableAndPlayableOnly)
             expected.SetFEN(c.fen);
             EXPECT_EQ(FenOf(pos), FenOf(expected));
             EXPECT_EQ(pos.Key(), expected.Key());
-            EXPECT_EQ(pos.m_undoCnt, 0);
+            EXPECT_EQ(pos.UndoCount(), 0);
         } else {
             EXPECT_EQ(FenOf(pos), before);
-            EXPECT_EQ(pos.m_undoCnt, 1);
+            EXPECT_EQ(pos.UndoCount(), 1);
         }
     }
     // Chess960 rights by rook file are read as SetFEN reads them.
     ASSERT_TRUE(SetPlayableFEN(pos, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w BGbg - 0 1", true));
-    EXPECT_EQ(pos.m_castlings, 15);
+    EXPECT_EQ(pos.Castlings(), 15);
 }
 
 }  // namespace
