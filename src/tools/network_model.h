@@ -104,6 +104,9 @@ QuantNet Quantise(const FloatNet& net);
 // The evaluation in centipawns for the side to move, as the engine computes it.
 int EvaluateQuant(const QuantNet& net, const Features& features);
 
+// The network file, little-endian without padding: "QNN1", then H, QA, QB, SCALE and 0 as 32-bit
+// words, the rows W[768][H], the biases [H] and the output weights [2H] as 16-bit numbers, and the
+// output bias as a 32-bit one.
 inline size_t NetFileBytes(int hidden) { return 24 + size_t(2 * INPUTS + 2 + 4) * size_t(hidden) + 4; }
 bool WriteNetFile(const std::string& path, const QuantNet& net);
 // False with the reason in error for a file that is no network of this shape.
