@@ -72,10 +72,11 @@ struct FloatNet {
 
 inline size_t ParamCount(int hidden) { return size_t(INPUTS + 3) * size_t(hidden) + 1; }
 
-// H zero parameters.
+// A net of the hidden size with every parameter 0.
 FloatNet ZeroNet(int hidden);
 // Rows uniform in +-1/sqrt(768), output weights in +-1/sqrt(2H), biases 0, drawn from the seed.
 FloatNet RandomNet(int hidden, uint64_t seed);
+
 // How the float model's loops are compiled: for any processor, or for one with AVX2. Both give the
 // same numbers.
 enum class Kernels { PORTABLE, AVX2 };
