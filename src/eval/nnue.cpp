@@ -269,7 +269,7 @@ bool UseNetworkFile(const std::string& path, std::string& why)
     constexpr uint64_t MOST_BYTES = 64 * MEGABYTE;
     InputFile in;
     if (!in.Open(path, MOST_BYTES)) {
-        why = in.Missing() ? "cannot be opened" : "is " + in.Refusal();
+        why = in.Kind() == FileKind::Missing ? "cannot be opened" : "is " + in.Refusal();
         return false;
     }
     unsigned char header[NNUE_HEADER_BYTES] = {};

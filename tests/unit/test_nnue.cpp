@@ -159,16 +159,20 @@ TEST(Network, FileReplacesTheBuiltInOneUntilRefusedOrReset)
     ASSERT_TRUE(UseNetworkFile(small, why)) << why;
     EXPECT_EQ(ActiveNetwork().hidden, 64);
     const Network* loaded = &ActiveNetwork();
-    for (const std::string& path : {bad, dir.File("none.nnue"), dir.path}) {
-        EXPECT_FALSE(UseNetworkFile(path, why)) << path;
+    struct Refused {
+        std::string path;
+        std::string why;
+    };
+    const Refused refused[] = {
+        {bad, "is 1000 bytes, and a network of hidden size 64 is 98716"},
+        {dir.File("none.nnue"), "cannot be opened"},
+        {dir.path, "is a folder"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(UseNetworkFile(r.path, why)) << r.path;
+        EXPECT_EQ(why, r.why);
         EXPECT_EQ(&ActiveNetwork(), loaded);
     }
-    EXPECT_FALSE(UseNetworkFile(dir.File("none.nnue"), why));
-    EXPECT_EQ(why, "cannot be opened");
-    EXPECT_FALSE(UseNetworkFile(dir.path, why));
-    EXPECT_EQ(why, "cannot be opened");
-    EXPECT_FALSE(UseNetworkFile(bad, why));
-    EXPECT_EQ(why, "is 1000 bytes, and a network of hidden size 64 is 98716");
     for (const char* builtIn : {"", "<default>"}) {
         ASSERT_TRUE(UseNetworkFile(small, why));
         EXPECT_TRUE(UseNetworkFile(builtIn, why));
