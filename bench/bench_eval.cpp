@@ -1,5 +1,6 @@
-// Static evaluation speed over a fixed set of positions (the classic and the modern evaluation),
-// and the pawn hash's hit rate on it.
+// Static evaluation speed over a fixed set of positions (the classic evaluation, the modern
+// configuration's tuned one and its network, refreshed and updated move by move), and the pawn hash's
+// hit rate on it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "chess/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/modern.h"
+#include "eval/nnue.h"
 #include "eval/pawns.h"
 #include "io/output.h"
 #include "search/hash.h"
@@ -144,6 +146,102 @@ void BM_EvaluateModernPawnTable(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
 }
 BENCHMARK(BM_EvaluateModernPawnTable)->Unit(benchmark::kMicrosecond);
+
+// The network on each instruction set (the argument, NnueSimd's order): one that the processor does
+// not have is skipped.
+bool UsePath(benchmark::State& state)
+{
+    UseNnueSimd(NnueSimd(state.range(0)));
+    state.SetLabel(NnueSimdName(NnueSimdInUse()));
+    if (int(NnueSimdInUse()) == state.range(0))
+        return true;
+    state.SkipWithError("not on this processor");
+    return false;
+}
+
+// The network's value of each position of the set from scratch: every piece's row added up.
+void BM_NetworkRefresh(benchmark::State& state)
+{
+    const std::vector<Board>& set = Set();
+    if (!UsePath(state))
+        return;
+    const Network& net = EmbeddedNetwork();
+    static Position pos;
+    static Accumulator acc;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (const Board& b : set) {
+            Load(pos, b);
+            RefreshAccumulator(net, pos, acc);
+            sum += NetworkOutput(net, acc, pos.m_side);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * int64_t(set.size()));
+}
+BENCHMARK(BM_NetworkRefresh)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Games of random moves as the search sees them: each move's change of the board, and the side to
+// move after it.
+struct PlayedLine {
+    Board start;
+    std::vector<BoardChange> changes;
+    std::vector<int> sides;
+};
+
+const std::vector<PlayedLine>& Lines()
+{
+    static const std::vector<PlayedLine> lines = [] {
+        Set();  // the tables
+        std::vector<PlayedLine> made;
+        static Position pos;
+        SetRandomSeed(54321);
+        for (int game = 0; game < 40; game++) {
+            pos.SetFEN(seeds[game % 6]);
+            PlayedLine line {Save(pos), {}, {}};
+            for (int ply = 0; ply < 100; ply++) {
+                MoveList list;
+                GenAllMoves(pos, list);
+                if (list.Size() == 0)
+                    break;
+                const Move m = list.Move(int((Rand32() >> 16) % uint32_t(list.Size())));
+                line.changes.push_back(ChangeOf(pos, m));
+                pos.MakeMove(m);
+                line.sides.push_back(pos.m_side);
+            }
+            made.push_back(line);
+        }
+        return made;
+    }();
+    return lines;
+}
+
+// The same network's value of each position of the games, each accumulator updated from the one
+// before it by the move between them, as the search evaluates; a refresh at the start of each game.
+void BM_NetworkIncremental(benchmark::State& state)
+{
+    const std::vector<PlayedLine>& lines = Lines();
+    if (!UsePath(state))
+        return;
+    const Network& net = EmbeddedNetwork();
+    static Position pos;
+    static Accumulator acc[2];
+    int64_t sum = 0, moves = 0;
+    for (auto _ : state) {
+        for (const PlayedLine& line : lines) {
+            Load(pos, line.start);
+            RefreshAccumulator(net, pos, acc[0]);
+            for (size_t i = 0; i < line.changes.size(); i++) {
+                UpdateAccumulator(net, acc[i & 1], line.changes[i], acc[(i + 1) & 1]);
+                sum += NetworkOutput(net, acc[(i + 1) & 1], line.sides[i]);
+            }
+            moves += int64_t(line.changes.size());
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(moves);
+}
+BENCHMARK(BM_NetworkIncremental)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyOnly(benchmark::State& state)
 {

@@ -54,7 +54,7 @@ variant() {
     failed=$((failed + bad))
 }
 
-# The bench signature of a Windows build beside the release build's; counts as one test.
+# The bench signatures of a Windows build beside the release build's; each counts as one test.
 signature() {
     local preset=$1
     echo "=== $preset: configure, build, bench signature"
@@ -63,16 +63,19 @@ signature() {
         broken "building $preset" "$logs/$preset-build.log"
         return
     fi
-    local want got
-    want=$(build/release/quelm bench | grep '^Nodes searched')
-    got=$(scripts/wine.sh "build/$preset/quelm.exe" bench | tr -d '\r' | grep '^Nodes searched')
-    if [ -n "$want" ] && [ "$want" = "$got" ]; then
-        echo "$preset: $got"
-        passed=$((passed + 1))
-    else
-        echo "$preset: bench signature \"$got\", the release build's \"$want\": FAILED"
-        failed=$((failed + 1))
-    fi
+    local want got style
+    # The classic search's signature, and the modern one's, which counts the network's evaluations too.
+    for style in classic modern; do
+        want=$(build/release/quelm -search $style bench | grep '^Nodes searched')
+        got=$(scripts/wine.sh "build/$preset/quelm.exe" -search $style bench | tr -d '\r' | grep '^Nodes searched')
+        if [ -n "$want" ] && [ "$want" = "$got" ]; then
+            echo "$preset, $style search: $got"
+            passed=$((passed + 1))
+        else
+            echo "$preset, $style search: bench signature \"$got\", the release build's \"$want\": FAILED"
+            failed=$((failed + 1))
+        fi
+    done
 }
 
 # The sources as the tree's .clang-format lays them out; counts as one test.

@@ -1,12 +1,16 @@
-// quelm_datagen FILE GAMES NODES SEED [RANDOM_PLIES]: self-play games for the evaluation's tuner,
-// their quiet positions written to FILE (see src/tools/trainingdata.h). Run several at once, each
-// with a seed and a file of its own.
+// quelm_datagen FILE GAMES NODES SEED [RANDOM_PLIES [SEARCH [NETWORK]]]: self-play games for the
+// evaluation's training, their quiet positions written to FILE (see src/tools/trainingdata.h).
+// SEARCH is modern (the default: the modern search with its network, the built-in one or the file
+// NETWORK) or classic. Run several at once, each with a seed and a file of its own.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "chess/bitboards.h"
 #include "chess/position.h"
+#include "eval/nnue.h"
 #include "platform/platform.h"
 #include "tools/datagen.h"
 
@@ -27,7 +31,7 @@ void Progress(const DatagenCounts& c)
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: quelm_datagen FILE GAMES NODES SEED [RANDOM_PLIES]\n");
+        std::fprintf(stderr, "usage: quelm_datagen FILE GAMES NODES SEED [RANDOM_PLIES [classic|modern [NETWORK]]]\n");
         return 2;
     }
     DatagenSettings settings;
@@ -36,6 +40,8 @@ int main(int argc, char** argv)
     settings.seed = std::strtoull(argv[4], nullptr, 10);
     if (argc > 5)
         settings.randomPlies = std::atoi(argv[5]);
+    if (argc > 6)
+        settings.modern = std::strcmp(argv[6], "classic") != 0;
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
@@ -43,6 +49,13 @@ int main(int argc, char** argv)
     }
     InitTables();
     InitHashKeys();
+    if (argc > 7) {
+        std::string why;
+        if (!UseNetworkFile(argv[7], why)) {
+            std::fprintf(stderr, "%s: %s\n", argv[7], why.c_str());
+            return 1;
+        }
+    }
     startTime = PlatformMilliseconds();
     const DatagenCounts c = GenerateData(settings, out, Progress);
     std::fclose(out);

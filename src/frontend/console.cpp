@@ -9,6 +9,7 @@
 #include "book/import.h"
 #include "book/probe.h"
 #include "eval/evaluate.h"
+#include "eval/nnue.h"
 #include "frontend/game.h"
 #include "frontend/handlers.h"
 #include "frontend/options.h"
@@ -125,7 +126,13 @@ void BookCommand(char* line)
         BookSave(target);
 }
 
-void Eval(char*) { OutF("eval = %d\n", Evaluate(engine.game, engine.pawnTable, -50000, 50000)); }
+// The evaluation of the search in use: the modern search's is its network's.
+void Eval(char*)
+{
+    OutF("eval = %d\n",
+        Worker().Style() == SearchStyle::Modern ? EvaluateNetwork(ActiveNetwork(), engine.game)
+                                                : Evaluate(engine.game, engine.pawnTable, -50000, 50000));
+}
 
 void Fen(char*)
 {

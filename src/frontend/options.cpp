@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/nnue.h"
 #include "frontend/game.h"
 #include "frontend/startup.h"
 #include "io/output.h"
@@ -51,6 +52,8 @@ void ApplySearch(int32_t choice, const std::string&)
     SetSearchStyle(choice == 1 ? SearchStyle::Modern : SearchStyle::Classic);
 }
 
+void ApplyEvalFile(int32_t, const std::string& path) { SetEvalFile(path); }
+
 // "uci" lists them in this order.
 const EngineOption engineOptions[] = {
     // The default is the size of the tables made at start-up; xboard sizes them by "memory".
@@ -72,6 +75,8 @@ const EngineOption engineOptions[] = {
     // xboard selects it by "variant fischerandom".
     {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, nullptr, ApplyChess960},
     {"Search", OPTION_COMBO, 0, 0, 1, nullptr, "-combo", ApplySearch, SEARCH_CHOICES},
+    // The modern search's network; none is the one built in.
+    {"EvalFile", OPTION_STRING, 0, 0, 0, "", "-file", ApplyEvalFile},
 };
 
 bool SameIgnoringCase(const char* a, const char* b)
@@ -304,6 +309,19 @@ void SetPolyglotBook(const std::string& path)
     const std::string name = first == std::string::npos ? "" : path.substr(first, last - first + 1);
     if (engine.polyglot.Open(name) && !engine.uciOutput)
         OutF("BookFile %s: %llu entries\n", name.c_str(), (unsigned long long)engine.polyglot.Entries());
+}
+
+void SetEvalFile(const std::string& path)
+{
+    const size_t first = path.find_first_not_of(" \t"), last = path.find_last_not_of(" \t\r\n");
+    const std::string name = first == std::string::npos ? "" : path.substr(first, last - first + 1);
+    std::string why;
+    if (!UseNetworkFile(name, why))
+        InfoF("EvalFile %s %s: the network in use is unchanged", name.c_str(), why.c_str());
+    else if (name.empty() || name == "<default>")
+        InfoF("EvalFile: the built-in network %s", EmbeddedNetworkName());
+    else
+        InfoF("EvalFile %s: a network of hidden size %d", name.c_str(), ActiveNetwork().hidden);
 }
 
 void Memory(const char* line)

@@ -51,6 +51,11 @@ void XboardOption(const char* line);
 // Sets the Polyglot book ("BookFile"), none for an empty path; blanks around the path are not part of it.
 void SetPolyglotBook(const std::string& path);
 
+// Sets the modern search's network ("EvalFile"): the file's, or the built-in one for an empty path or
+// "<default>"; a file that is no network gets one line and changes nothing. Blanks around the path
+// are not part of it.
+void SetEvalFile(const std::string& path);
+
 // xboard "memory N": both hash tables together in at most N megabytes.
 void Memory(const char* line);
 

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "eval/modern.h"
+#include "eval/nnue.h"
 #include "search/search.h"
+
+static_assert(AccumulatorStack::SIZE > MAX_PLY, "an accumulator for every ply of the search");
 
 // The modern search of one worker: a fail-soft principal variation search that prunes by the static
 // evaluation and by the move's history, reduces late moves by a logarithmic table and extends
@@ -21,7 +23,8 @@ public:
     // A helper's search of the worker's root until it is stopped.
     void DeepenAsHelper(int number);
 
-    // The static evaluation every modern node uses, side to move's point of view.
+    // The static evaluation every modern node uses, side to move's point of view: the network's,
+    // short of the tables' and the mates' scores.
     int Evaluate();
 
 private:
@@ -59,9 +62,31 @@ private:
 
     Frame& At(int ply) { return frames[ply + FRAME_BASE]; }
 
+    // The moves of the search, the network's accumulators following them.
+    void MakeMove(Move m)
+    {
+        accumulators.Push(w.pos, m);
+        w.pos.MakeMove(m);
+    }
+    void UnmakeMove()
+    {
+        w.pos.UnmakeMove();
+        accumulators.Pop();
+    }
+    void MakeNullMove()
+    {
+        accumulators.PushNull();
+        w.pos.MakeNullMove();
+    }
+    void UnmakeNullMove()
+    {
+        w.pos.UnmakeNullMove();
+        accumulators.Pop();
+    }
+
     SearchWorker& w;
-    // The pawns' own terms of the evaluation, by pawn key.
-    ModernPawnTable pawns;
+    // The network's accumulators of the line searched, by ply.
+    AccumulatorStack accumulators;
     int rootDepth = 1;
     int nmpMinPly = 0;
     int rootLegal = 0;

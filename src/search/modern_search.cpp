@@ -78,8 +78,11 @@ void ModernSearch::NewSearch()
     nmpMinPly = 0;
 }
 
-// The tuned evaluation, with the pawns' terms kept in the search's own table.
-int ModernSearch::Evaluate() { return EvaluateModern(w.pos, pawns); }
+int ModernSearch::Evaluate()
+{
+    constexpr int LIMIT = TB_WIN_SCORE - MAX_PLY - 1;
+    return std::clamp(accumulators.Evaluate(w.pos), -LIMIT, LIMIT);
+}
 
 int ModernSearch::QuietHistory(Move m, int ply) const
 {
@@ -221,10 +224,10 @@ template <bool Pv> int ModernSearch::Quiescence(int alpha, int beta, int ply)
         PrefetchHash(w.transTable, pos.KeyAfter(m));
         At(ply).move = m;
         At(ply).cont = contHistory[MovePiece(m)][MoveTo(m)];
-        pos.MakeMove(m);
+        MakeMove(m);
         tried++;
         const int s = -Quiescence<Pv>(-beta, -alpha, ply + 1);
-        pos.UnmakeMove();
+        UnmakeMove();
         if (w.Stopping())
             return 0;
         if (s > bestScore) {
@@ -329,9 +332,9 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
             const int r = 4 + depth / 5 + std::min(3, (eval - beta) / 200);
             f.move = 0;
             f.cont = contHistory[0][0];
-            pos.MakeNullMove();
+            MakeNullMove();
             int s = -Search<false>(-beta, -beta + 1, depth - r, ply + 1, !cutNode);
-            pos.UnmakeNullMove();
+            UnmakeNullMove();
             if (w.Stopping())
                 return 0;
             if (s >= beta) {
@@ -421,7 +424,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         PrefetchHash(w.transTable, pos.KeyAfter(m));
         f.move = m;
         f.cont = contHistory[MovePiece(m)][MoveTo(m)];
-        pos.MakeMove(m);
+        MakeMove(m);
         searched++;
         const bool givesCheck = pos.InCheck();
         const int newDepth = depth - 1 + extension;
@@ -447,7 +450,7 @@ template <bool Pv> int ModernSearch::Search(int alpha, int beta, int depth, int 
         }
         if (Pv && (searched == 1 || (s > alpha && s < beta)))
             s = -Search<true>(-beta, -alpha, newDepth, ply + 1, false);
-        pos.UnmakeMove();
+        UnmakeMove();
         if (w.Stopping())
             return 0;
 
@@ -542,6 +545,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
 {
     Position& pos = w.pos;
     CopyPosition(pos, w.root);
+    accumulators.Reset(ActiveNetwork());
     const bool inCheck = pos.InCheck();
     w.pvTable[0].Clear();
     w.nodes++;
@@ -572,7 +576,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
         PrefetchHash(w.transTable, pos.KeyAfter(m));
         At(0).move = m;
         At(0).cont = contHistory[MovePiece(m)][MoveTo(m)];
-        pos.MakeMove(m);
+        MakeMove(m);
         const int newDepth = depth - 1;
         int s;
         if (multi) {
@@ -604,7 +608,7 @@ int ModernSearch::Root(int alpha, int beta, int depth)
             if (s > alpha && s < beta)
                 s = -Search<true>(-beta, -alpha, newDepth, 1, false);
         }
-        pos.UnmakeMove();
+        UnmakeMove();
         if (w.Stopping())
             return alpha;
 
@@ -640,7 +644,8 @@ void ModernSearch::ExtendBestLine()
         return;
     Position& pos = w.pos;
     CopyPosition(pos, w.root);
-    pos.MakeMove(pv.moves[0]);
+    accumulators.Reset(ActiveNetwork());
+    MakeMove(pv.moves[0]);
     HashHit hit;
     MoveList& replies = lists[1][0];
     GenAllMoves(pos, replies);
@@ -653,7 +658,7 @@ void ModernSearch::ExtendBestLine()
         pv.moves[1] = PickNext(replies, 0);
         pv.count = 2;
     }
-    pos.UnmakeMove();
+    UnmakeMove();
 }
 
 void ModernSearch::Iterate(const DeepeningRules& rules)

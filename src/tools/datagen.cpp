@@ -38,7 +38,6 @@ public:
     void WaitForStop(SearchWorker&) override {}
 };
 
-// The search the games are played with: the classic one, until the modern search can be chosen.
 void SearchMove(SearchWorker& worker, const SearchLimits& limits, const Position& pos)
 {
     worker.Begin(ModeThink, limits, pos);
@@ -84,6 +83,8 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
         return counts;
     QuietHooks hooks;
     auto worker = std::make_unique<SearchWorker>(tables->transTable, tables->pawnTable, &hooks);
+    if (settings.modern && !worker->SetStyle(SearchStyle::Modern))
+        return counts;
     auto pos = std::make_unique<Position>();
     SearchLimits limits;
     limits.SetInfinite();

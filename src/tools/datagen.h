@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// Self-play for the tuner: games at a fixed node count a move from random openings, whose quiet
+// Self-play for the evaluation's training: games at a fixed node count a move from random openings, whose quiet
 // positions are written with the game's result (trainingdata.h). The same settings give the same
 // file, so many processes with seeds of their own make one data set.
 struct DatagenSettings {
@@ -12,6 +12,8 @@ struct DatagenSettings {
     // Random legal moves from the start position before the engine plays; the seed decides
     // whether one more is played, so that both colours begin the engine's part.
     int randomPlies = 8;
+    // The games are played with the modern search (and its network) unless this is false.
+    bool modern = true;
 };
 
 struct DatagenCounts {

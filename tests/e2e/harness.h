@@ -49,7 +49,7 @@ inline const std::string FEATURE_LINE =
     " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
     " option=\"OwnBook -check 1\" option=\"BookFile -file \" option=\"UCI_LimitStrength -check 0\""
     " option=\"UCI_Elo -spin 1500 800 1850\" option=\"SyzygyProbeLimit -spin 7 0 7\""
-    " option=\"Search -combo *Classic /// Modern\" done=1\n\n";
+    " option=\"Search -combo *Classic /// Modern\" option=\"EvalFile -file \" done=1\n\n";
 // The answer to "uci".
 inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
                                       "option name Hash type spin default 32 min 1 max 51738\n"
@@ -66,6 +66,7 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
                                       "option name UCI_Chess960 type check default false\n"
                                       "option name Search type combo default Classic var Classic var Modern\n"
+                                      "option name EvalFile type string default <empty>\n"
                                       "uciok\n";
 // The text after the start-up block (after the seed line, the empty line that follows it and, on a
 // console, the hint).

@@ -78,6 +78,9 @@ TEST(Files, CommandsRefuseWhatIsNoFile)
         add("setoption name BookFile value " + p,
             "info string BookFile " + p + " is " + (folder ? "a folder" : t.kind + ", not a file") +
                 ": no book moves from it\n");
+        add("setoption name EvalFile value " + p,
+            "info string EvalFile " + p + " is " + (folder ? "a folder" : t.kind + ", not a file") +
+                ": the network in use is unchanged\n");
         // Saving to a device is left to the test below, which never risks one of the system's.
         if (t.kind != "a device")
             add("book save " + p,

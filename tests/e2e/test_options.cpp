@@ -105,4 +105,42 @@ TEST(Options, ClearHashEmptiesTheTables)
     EXPECT_EQ(LastNodes(cleared), fresh);
 }
 
+// EvalFile: a network's file gives the modern search's evaluation from then on, one that is no
+// network is refused in one line and the network stays, and an empty value goes back to the built-in
+// network; the classic evaluation never changes. xboard sets it by "option EvalFile=PATH".
+TEST(Options, EvalFileChoosesTheModernNetwork)
+{
+    TempDir dir;
+    // A hidden size of 32, every weight 0 and an output bias worth 1000 centipawns: every position is
+    // worth 1000 to the side to move.
+    std::string flat = "QNN1";
+    for (uint32_t v : {32u, 127u, 64u, 400u, 0u, 0u})
+        for (int i = 0; i < 4; i++)
+            flat += char(v >> (8 * i));
+    flat.resize(24 + 2 * 768 * 32 + 6 * 32);
+    for (int i = 0; i < 4; i++)
+        flat += char(20320 >> (8 * i));
+    dir.Write("flat.nnue", flat);
+    dir.Write("short.nnue", "QNN1");
+    const std::string flatPath = dir.File("flat.nnue"), shortPath = dir.File("short.nnue");
+    const std::string classic = Reply("eval\n"), builtIn = Reply("search modern\neval\n");
+    ASSERT_EQ(classic.rfind("eval = ", 0), 0u) << classic;
+    ASSERT_NE(builtIn, "eval = 1000\n");
+    EXPECT_EQ(Reply("setoption name EvalFile value " + flatPath + "\neval\nsearch modern\neval\n" +
+                  "setoption name EvalFile value " + shortPath + "\neval\n"),
+        "info string EvalFile " + flatPath + ": a network of hidden size 32\n" + classic + "eval = 1000\n" +
+            "info string EvalFile " + shortPath +
+            " is 4 bytes, too short for a network: the network in use is unchanged\neval = 1000\n");
+    const std::string reset =
+        Reply("search modern\nsetoption name EvalFile value " + flatPath + "\nsetoption name EvalFile value\neval\n");
+    EXPECT_EQ(reset.rfind("info string EvalFile " + flatPath + ": a network of hidden size 32\n" +
+                      "info string EvalFile: the built-in network ",
+                  0),
+        0u)
+        << reset;
+    EXPECT_EQ(reset.substr(reset.size() - builtIn.size()), builtIn) << reset;
+    EXPECT_EQ(Reply("xboard\nsearch modern\noption EvalFile=" + flatPath + "\neval\n"),
+        FEATURE_LINE + "EvalFile " + flatPath + ": a network of hidden size 32\neval = 1000\n");
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ std::vector<TrainingRecord> PlayedRecords(int count)
     SetRandomSeed(2027);
     std::vector<TrainingRecord> records;
     ForEachPlayedPosition(count, [&](const Position& pos) {
-        const int score = pos.m_material[WHITE] - pos.m_material[BLACK];
+        const int score = pos.Material(WHITE) - pos.Material(BLACK);
         const int result = score > 100 ? RESULT_WHITE_WINS : score < -100 ? RESULT_BLACK_WINS : RESULT_DRAW;
         records.push_back(PackTraining(pos, score, result));
         return true;
