@@ -33,8 +33,7 @@ constexpr LevelPoint MODERN_SCALE[] = {
     {LEVEL_ELO_MAX, 150000, 0},
 };
 
-template <size_t N>
-Level Interpolate(const LevelPoint (&scale)[N], int elo, bool modern)
+template <size_t N> Level Interpolate(const LevelPoint (&scale)[N], int elo, bool modern)
 {
     size_t i = 0;
     while (i + 2 < N && scale[i + 1].elo < elo)
