@@ -217,20 +217,30 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         const bool level = engine.limitStrength && (!limits.infinite || engine.pondering.active);
         const Level strength = LevelFor(engine.elo);
         const int multiPv = worker.multiPv;
+        // A level plays with the search its scale was measured with, whatever the search in use: the
+        // classic one up to its reach, the modern one above it.
+        const SearchStyle style = worker.Style();
+        const SearchStyle levelStyle = strength.modern ? SearchStyle::Modern : SearchStyle::Classic;
+        const bool restyled = level && levelStyle != style && worker.SetStyle(levelStyle);
+        // A level without a spread plays its best move: it needs no other move's score.
+        const int levelPv = strength.spread > 0 ? std::max(multiPv, LEVEL_CANDIDATES) : multiPv;
         if (level) {
             if (worker.limits.nodeLimit == 0 || worker.limits.nodeLimit > strength.nodes)
                 worker.limits.nodeLimit = strength.nodes;
-            worker.multiPv = std::max(multiPv, LEVEL_CANDIDATES);
+            worker.multiPv = levelPv;
             rules.keepRootMoves = true;
             rules.alone = true;
             if (engine.uciOutput && !engine.pondering.active)
-                OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp\n",
+                OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp%s\n",
                     std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX), (long long)worker.limits.nodeLimit,
-                    LEVEL_CANDIDATES, strength.spread);
+                    strength.spread > 0 ? LEVEL_CANDIDATES : 1, strength.spread,
+                    worker.Style() == SearchStyle::Modern ? ", modern search" : "");
         }
         worker.Deepen(rules);
+        if (restyled)
+            worker.SetStyle(style);
         // A MultiPV set meanwhile stays.
-        if (level && worker.multiPv == std::max(multiPv, LEVEL_CANDIDATES))
+        if (level && worker.multiPv == levelPv)
             worker.multiPv = multiPv;
         const StopKind stop = worker.StopRequest();
         if (stop == StopAbort || stop == StopQuit) {
@@ -239,7 +249,7 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
         }
         if (!worker.bestPv.Empty())
             move = worker.bestPv.moves[0];
-        if (level) {
+        if (level && strength.spread > 0) {
             const Move chosen = ChooseLevelMove(worker.finishedRoot, ROOT_MOVES, strength.spread, LevelNoise);
             if (chosen != 0)
                 move = chosen;

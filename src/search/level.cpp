@@ -16,29 +16,43 @@ struct LevelPoint {
     double nodes;
     int spread;
 };
-constexpr LevelPoint SCALE[] = {
+constexpr LevelPoint CLASSIC_SCALE[] = {
     {LEVEL_ELO_MIN, 500, 400},
     {1000, 1700, 265},
     {1200, 5500, 145},
     {1400, 14000, 100},
     {1600, 50000, 45},
     {1800, 250000, 20},
-    {LEVEL_ELO_MAX, 600000, 10},
+    {LEVEL_ELO_CLASSIC_MAX, 600000, 10},
 };
+// Above the classic search's top the modern search plays, its first point just above that top.
+constexpr LevelPoint MODERN_SCALE[] = {
+    {LEVEL_ELO_CLASSIC_MAX, 2000, 10},
+    {2100, 8000, 5},
+    {2300, 30000, 0},
+    {LEVEL_ELO_MAX, 150000, 0},
+};
+
+template <size_t N> Level Interpolate(const LevelPoint (&scale)[N], int elo, bool modern)
+{
+    size_t i = 0;
+    while (i + 2 < N && scale[i + 1].elo < elo)
+        i++;
+    const LevelPoint &a = scale[i], &b = scale[i + 1];
+    const double t = double(elo - a.elo) / double(b.elo - a.elo);
+    const double nodes = a.nodes * std::pow(b.nodes / a.nodes, t);
+    const int spread = int(std::lround(a.spread + (b.spread - a.spread) * t));
+    return {int64_t(nodes), spread, modern};
+}
 
 }  // namespace
 
 Level LevelFor(int elo)
 {
     const int e = std::clamp(elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-    int i = 0;
-    while (SCALE[i + 1].elo < e)
-        i++;
-    const LevelPoint &a = SCALE[i], &b = SCALE[i + 1];
-    const double t = double(e - a.elo) / double(b.elo - a.elo);
-    const double nodes = a.nodes * std::pow(b.nodes / a.nodes, t);
-    const int spread = int(std::lround(a.spread + (b.spread - a.spread) * t));
-    return {int64_t(nodes), spread};
+    if (e <= LEVEL_ELO_CLASSIC_MAX)
+        return Interpolate(CLASSIC_SCALE, e, false);
+    return Interpolate(MODERN_SCALE, e, true);
 }
 
 Move ChooseLevelMove(const RootMove* moves, int count, int spread, int (*noise)(int spread))

@@ -4,9 +4,11 @@
 #include "search/search.h"
 
 // Playing levels for people ("UCI_LimitStrength", "UCI_Elo"), in Elo on the scale of Stockfish's own
-// levels at 10 s + 0.1 s. From 800 up to about the engine's own strength there.
+// levels at 10 s + 0.1 s. From 800 up to about the classic search's own strength there; above it the
+// levels play with the modern search, up to about its own strength.
 constexpr int LEVEL_ELO_MIN = 800;
-constexpr int LEVEL_ELO_MAX = 1850;
+constexpr int LEVEL_ELO_CLASSIC_MAX = 1850;
+constexpr int LEVEL_ELO_MAX = 2500;
 // A middle level, for a player who turns the limit on without choosing one.
 constexpr int LEVEL_ELO_DEFAULT = 1500;
 // The most moves a level chooses among.
@@ -18,6 +20,8 @@ struct Level {
     int64_t nodes;
     // A move this many centipawns below the best may still be played; nothing further below.
     int spread;
+    // Searched with the modern search, whatever the search in use.
+    bool modern;
 };
 
 // The level of an Elo figure; figures outside the range are taken as its nearest end.

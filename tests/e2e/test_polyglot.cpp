@@ -105,7 +105,7 @@ TEST(PolyglotBook, XboardOptions)
         "option UCI_LimitStrength=1\noption UCI_Elo=900\noption UCI_Elo=x\nnew\nforce\nb1c3\ngo\nquit\n");
     EXPECT_NE(out.find(" 0 0 0 0      (O-O-O 1 100%)\n\nmove e1c1\n"), std::string::npos) << out;
     EXPECT_NE(
-        out.find("Error (UCI_Elo must be a whole number from 800 to 1850): option UCI_Elo=x\n"), std::string::npos)
+        out.find("Error (UCI_Elo must be a whole number from 800 to 2500): option UCI_Elo=x\n"), std::string::npos)
         << out;
     // Out of the book at level 900: a search, and a move.
     EXPECT_EQ(LinesStarting(out, "move ").size(), 2u) << out;
@@ -159,7 +159,7 @@ TEST(PlayingLevel, LimitedSearchStillMates)
         out.find("info string UCI_Elo 800: 500 nodes, a choice of the best 4 moves within 400 cp\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("bestmove a1a8\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("info string UCI_Elo must be a whole number from 800 to 1850, not 700: unchanged\n"),
+    EXPECT_NE(out.find("info string UCI_Elo must be a whole number from 800 to 2500, not 700: unchanged\n"),
         std::string::npos)
         << out;
     EXPECT_NE(out.find("info string UCI_LimitStrength must be true or false, not yes: unchanged\n"), std::string::npos)
@@ -170,7 +170,7 @@ TEST(PlayingLevel, LimitedSearchStillMates)
 // threads it searches alone, line for line as on one.
 TEST(PlayingLevel, StopsAtItsNodes)
 {
-    for (int elo : {800, 1400, 1850}) {
+    for (int elo : {800, 1400, 1850, 2400}) {
         SCOPED_TRACE(elo);
         std::vector<std::string> lines[2];
         for (int four = 0; four < 2; four++) {
@@ -185,6 +185,8 @@ TEST(PlayingLevel, StopsAtItsNodes)
             const std::string out = engine.Output();
             const std::vector<std::string> info = LinesStarting(out, "info string UCI_Elo");
             ASSERT_EQ(info.size(), 1u) << out;
+            // Above the classic search's reach the modern one plays.
+            EXPECT_EQ(info[0].find(", modern search") != std::string::npos, elo > 1850) << out;
             const long long limit = std::stoll(info[0].substr(info[0].find(": ") + 2));
             long long most = 0;
             for (const std::string& line : LinesStarting(out, "info multipv")) {

@@ -4,20 +4,29 @@
 
 namespace {
 
-// A higher level searches more and chooses less freely; figures outside the range are its ends.
+// A higher level searches more and chooses less freely within each search's part of the range, the
+// modern search above the classic one's top; figures outside the range are its ends.
 TEST(PlayingLevel, MonotoneOverTheRange)
 {
     Level last = LevelFor(LEVEL_ELO_MIN);
     EXPECT_GE(last.nodes, 500);
+    EXPECT_FALSE(last.modern);
     for (int elo = LEVEL_ELO_MIN + 10; elo <= LEVEL_ELO_MAX; elo += 10) {
         const Level l = LevelFor(elo);
-        EXPECT_GE(l.nodes, last.nodes) << elo;
+        EXPECT_EQ(l.modern, elo > LEVEL_ELO_CLASSIC_MAX) << elo;
+        if (l.modern == last.modern) {
+            EXPECT_GE(l.nodes, last.nodes) << elo;
+        }
         EXPECT_LE(l.spread, last.spread) << elo;
-        EXPECT_GT(l.spread, 0) << elo;
+        EXPECT_GE(l.spread, 0) << elo;
+        if (!l.modern) {
+            EXPECT_GT(l.spread, 0) << elo;
+        }
         last = l;
     }
     EXPECT_EQ(LevelFor(0).nodes, LevelFor(LEVEL_ELO_MIN).nodes);
     EXPECT_EQ(LevelFor(5000).nodes, LevelFor(LEVEL_ELO_MAX).nodes);
+    EXPECT_TRUE(LevelFor(5000).modern);
 }
 
 RootMove Scored(Move m, int score)
