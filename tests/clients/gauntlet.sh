@@ -11,7 +11,9 @@
 #           pondering, and 200 with neither pondering, at the same clock.
 #   SCALE divides every game count (2 for a half-size run).
 # CUTECHESS names cutechess-cli (default: what cutechess.sh prints), CONCURRENCY the games at once
-# (default: the cores less two), OUT the directory for the PGN files and the report.
+# (default: the cores less two), OUT the directory for the PGN files and the report, QUELM_OPTIONS
+# quelm's options in both protocols (for example "option.Search=Modern"), CONTROLS the clock runs'
+# time controls with their game counts a match (default "2+0.02 168,1+0.01 34,10 34,40/10 34").
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -29,8 +31,8 @@ PATH=$PATH:/usr/games
 # Quelm in either protocol, and the opponents as Debian installs them. fairymax runs without
 # address-space randomisation, which makes it crash now and then.
 declare -A engine=(
-    [uci]="name=Quelm-uci cmd=$quelm proto=uci"
-    [xboard]="name=Quelm-xboard cmd=$quelm proto=xboard"
+    [uci]="name=Quelm-uci cmd=$quelm proto=uci ${QUELM_OPTIONS:-}"
+    [xboard]="name=Quelm-xboard cmd=$quelm proto=xboard ${QUELM_OPTIONS:-}"
     [fairymax]="name=fairymax cmd=setarch arg=-R arg=$(command -v fairymax) proto=xboard"
     [phalanx]="name=phalanx cmd=$(command -v phalanx) proto=xboard"
     [toga2]="name=toga2 cmd=$(command -v toga2) proto=uci"
@@ -54,7 +56,8 @@ match() {
 
 status=0
 if [ "$kind" = clock ]; then
-    for control in "2+0.02 168" "1+0.01 34" "10 34" "40/10 34"; do
+    IFS=, read -r -a controls <<<"${CONTROLS:-2+0.02 168,1+0.01 34,10 34,40/10 34}"
+    for control in "${controls[@]}"; do
         read -r tc games <<<"$control"
         for protocol in uci xboard; do
             for opponent in fairymax phalanx toga2; do
