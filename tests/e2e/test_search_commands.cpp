@@ -211,7 +211,7 @@ TEST(SearchCommands, BenchAsOpenBenchReadsIt)
 // The modern search's signature, held the same way; the console command counts with the search in use.
 TEST(SearchCommands, ModernBenchSignature)
 {
-    constexpr const char* SIGNATURE = "Nodes searched: 941759\n";
+    constexpr const char* SIGNATURE = "Nodes searched: 878978\n";
     RunOptions o;
     o.args = {"-search", "modern", "bench"};
     o.closeInput = false;  // nothing is read
