@@ -13,7 +13,8 @@
 // through it (portable, SSE4.1, AVX2) gives the same numbers.
 
 constexpr int NNUE_INPUTS = 768;
-constexpr int NNUE_MAX_HIDDEN = 1024;
+// At most 512: the output's sum of 2H terms of at most 127 * 127 * 127 each then fits 32 bits.
+constexpr int NNUE_MAX_HIDDEN = 512;
 // The hidden size is a multiple of this: a row of weights is whole 64-byte lines.
 constexpr int NNUE_HIDDEN_STEP = 32;
 constexpr int NNUE_QA = 127;
@@ -40,7 +41,7 @@ struct Network {
 };
 
 // Checks the header of a network file of the given length, and gives its hidden size; false, with
-// why ("has hidden size 100, not a multiple of 32 from 32 to 1024"), when it is no network this
+// why ("has hidden size 100, not a multiple of 32 from 32 to 512"), when it is no network this
 // engine reads.
 bool CheckNetworkHeader(const unsigned char* header, size_t fileSize, int& hidden, std::string& why);
 // Reads a whole file's bytes into net; false, with why and net unchanged, when they are no network.

@@ -127,9 +127,9 @@ TEST(Network, ReadsItsFormatAndRefusesOthers)
     const Case cases[] = {
         {good.substr(0, 10), "is 10 bytes, too short for a network"},
         {"QNN2" + good.substr(4), "is not a Quelm network (it does not begin with QNN1)"},
-        {with(4, 100), "has hidden size 100, not a multiple of 32 from 32 to 1024"},
-        {with(4, 0), "has hidden size 0, not a multiple of 32 from 32 to 1024"},
-        {with(4, 1056), "has hidden size 1056, not a multiple of 32 from 32 to 1024"},
+        {with(4, 100), "has hidden size 100, not a multiple of 32 from 32 to 512"},
+        {with(4, 0), "has hidden size 0, not a multiple of 32 from 32 to 512"},
+        {with(4, 544), "has hidden size 544, not a multiple of 32 from 32 to 512"},
         {with(8, 255), "is quantised with QA 255, QB 64, SCALE 400, not QA 127, QB 64, SCALE 400"},
         {with(12, 32), "is quantised with QA 127, QB 32, SCALE 400, not QA 127, QB 64, SCALE 400"},
         {with(16, 600), "is quantised with QA 127, QB 64, SCALE 600, not QA 127, QB 64, SCALE 400"},
