@@ -26,7 +26,7 @@ done
 extra=("$@")
 
 # The shipped network's training.
-options=(--hidden 256 --lambda 0.3 --epochs 6 --batch 16384 --lr 0.001 --max-score 3000 --validation 0.1)
+options=(--hidden 256 --lambda 0.1 --epochs 6 --batch 16384 --lr 0.001 --max-score 3000 --validation 0.1)
 
 train=${QUELM_TRAIN:-build/release/quelm_train}
 if [ -z "${QUELM_TRAIN:-}" ] && [ ! -x "$train" ]; then

@@ -25,11 +25,12 @@ constexpr LevelPoint CLASSIC_SCALE[] = {
     {1800, 250000, 20},
     {LEVEL_ELO_CLASSIC_MAX, 600000, 10},
 };
-// Above the classic search's top the modern search plays, its first point just above that top.
+// Above the classic search's top the modern search plays its best move (a spread would cost it a
+// search of several lines), from just above that top. Measured against Stockfish's levels at
+// 10 s + 0.1 s: 4 000 nodes about 1915, 30 000 about 2120, 150 000 about 2240.
 constexpr LevelPoint MODERN_SCALE[] = {
-    {LEVEL_ELO_CLASSIC_MAX, 2000, 10},
-    {2100, 8000, 5},
-    {2300, 30000, 0},
+    {LEVEL_ELO_CLASSIC_MAX, 2000, 0},
+    {2120, 30000, 0},
     {LEVEL_ELO_MAX, 150000, 0},
 };
 

@@ -8,7 +8,7 @@
 // levels play with the modern search, up to about its own strength.
 constexpr int LEVEL_ELO_MIN = 800;
 constexpr int LEVEL_ELO_CLASSIC_MAX = 1850;
-constexpr int LEVEL_ELO_MAX = 2500;
+constexpr int LEVEL_ELO_MAX = 2240;
 // A middle level, for a player who turns the limit on without choosing one.
 constexpr int LEVEL_ELO_DEFAULT = 1500;
 // The most moves a level chooses among.

@@ -34,7 +34,7 @@ bool LoadData(const std::vector<std::string>& files, const DataSettings& setting
 
 struct TrainSettings {
     int hidden = 256;
-    float lambda = 0.3f;
+    float lambda = 0.1f;
     int epochs = 10;
     int batch = 16384;
     float rate = 0.001f;

@@ -48,7 +48,7 @@ inline const std::string FEATURE_LINE =
     " variants=\"normal,fischerandom\""
     " option=\"MultiPV -spin 1 1 128\" option=\"Move Overhead -spin 100 0 5000\" option=\"Clear Hash -button\""
     " option=\"OwnBook -check 1\" option=\"BookFile -file \" option=\"UCI_LimitStrength -check 0\""
-    " option=\"UCI_Elo -spin 1500 800 2500\" option=\"SyzygyProbeLimit -spin 7 0 7\""
+    " option=\"UCI_Elo -spin 1500 800 2240\" option=\"SyzygyProbeLimit -spin 7 0 7\""
     " option=\"Search -combo *Classic /// Modern\" option=\"EvalFile -file \" done=1\n\n";
 // The answer to "uci".
 inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Quenby\n"
@@ -61,7 +61,7 @@ inline const std::string UCI_ANSWER = "id name Quelm 6.25 KX\nid author Ivor Que
                                       "option name OwnBook type check default true\n"
                                       "option name BookFile type string default <empty>\n"
                                       "option name UCI_LimitStrength type check default false\n"
-                                      "option name UCI_Elo type spin default 1500 min 800 max 2500\n"
+                                      "option name UCI_Elo type spin default 1500 min 800 max 2240\n"
                                       "option name SyzygyPath type string default <empty>\n"
                                       "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
                                       "option name UCI_Chess960 type check default false\n"

@@ -51,7 +51,7 @@ TEST(Options, NamesInAnyCase)
         {"setoption name uci_limitstrength value x\n",
             "info string UCI_LimitStrength must be true or false, not x: unchanged\n"},
         {"setoption name uci_elo value 1\n",
-            "info string UCI_Elo must be a whole number from 800 to 2500, not 1: unchanged\n"},
+            "info string UCI_Elo must be a whole number from 800 to 2240, not 1: unchanged\n"},
         {"setoption name syzygyprobelimit value 8\n",
             "info string SyzygyProbeLimit must be a whole number from 0 to 7, not 8: unchanged\n"},
         {"setoption name uci_chess960 value x\n", "info string UCI_Chess960 must be true or false, not x: unchanged\n"},

@@ -105,7 +105,7 @@ TEST(PolyglotBook, XboardOptions)
         "option UCI_LimitStrength=1\noption UCI_Elo=900\noption UCI_Elo=x\nnew\nforce\nb1c3\ngo\nquit\n");
     EXPECT_NE(out.find(" 0 0 0 0      (O-O-O 1 100%)\n\nmove e1c1\n"), std::string::npos) << out;
     EXPECT_NE(
-        out.find("Error (UCI_Elo must be a whole number from 800 to 2500): option UCI_Elo=x\n"), std::string::npos)
+        out.find("Error (UCI_Elo must be a whole number from 800 to 2240): option UCI_Elo=x\n"), std::string::npos)
         << out;
     // Out of the book at level 900: a search, and a move.
     EXPECT_EQ(LinesStarting(out, "move ").size(), 2u) << out;
@@ -159,7 +159,7 @@ TEST(PlayingLevel, LimitedSearchStillMates)
         out.find("info string UCI_Elo 800: 500 nodes, a choice of the best 4 moves within 400 cp\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("bestmove a1a8\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("info string UCI_Elo must be a whole number from 800 to 2500, not 700: unchanged\n"),
+    EXPECT_NE(out.find("info string UCI_Elo must be a whole number from 800 to 2240, not 700: unchanged\n"),
         std::string::npos)
         << out;
     EXPECT_NE(out.find("info string UCI_LimitStrength must be true or false, not yes: unchanged\n"), std::string::npos)
@@ -170,7 +170,7 @@ TEST(PlayingLevel, LimitedSearchStillMates)
 // threads it searches alone, line for line as on one.
 TEST(PlayingLevel, StopsAtItsNodes)
 {
-    for (int elo : {800, 1400, 1850, 2400}) {
+    for (int elo : {800, 1400, 1850, 2200}) {
         SCOPED_TRACE(elo);
         std::vector<std::string> lines[2];
         for (int four = 0; four < 2; four++) {
