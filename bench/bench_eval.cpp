@@ -173,7 +173,7 @@ void BM_NetworkRefresh(benchmark::State& state)
         for (const Board& b : set) {
             Load(pos, b);
             RefreshAccumulator(net, pos, acc);
-            sum += NetworkOutput(net, acc, pos.m_side);
+            sum += NetworkOutput(net, acc, pos.Side());
         }
     }
     benchmark::DoNotOptimize(sum);
@@ -207,7 +207,7 @@ const std::vector<PlayedLine>& Lines()
                 const Move m = list.Move(int((Rand32() >> 16) % uint32_t(list.Size())));
                 line.changes.push_back(ChangeOf(pos, m));
                 pos.MakeMove(m);
-                line.sides.push_back(pos.m_side);
+                line.sides.push_back(pos.Side());
             }
             made.push_back(line);
         }
