@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chess/movegen.h"
+#include "chess/random.h"
 #include "search/search.h"
 #include "tools/trainingdata.h"
 
@@ -46,20 +47,8 @@ void SearchMove(SearchWorker& worker, const SearchLimits& limits, const Position
     worker.Deepen(rules);
 }
 
-// splitmix64: the opening moves come from the seed alone.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-};
-
 // Random moves from the start position; false when the game ended on the way.
-bool PlayOpening(Position& pos, Random& random, int plies)
+bool PlayOpening(Position& pos, SplitMix64& random, int plies)
 {
     pos.SetInitial();
     MoveList list;
@@ -89,7 +78,8 @@ DatagenCounts GenerateData(const DatagenSettings& settings, FILE* out, void (*pr
     SearchLimits limits;
     limits.SetInfinite();
     limits.nodeLimit = settings.nodes;
-    Random random {settings.seed};
+    // The opening moves come from the seed alone.
+    SplitMix64 random {settings.seed};
     std::vector<TrainingRecord> game;
     MoveList list;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/random.h"
 #include "tools/trainingdata.h"
 
 // The evaluation network as its trainer holds it: 768 piece-square inputs seen from each side, one
@@ -113,20 +114,14 @@ bool WriteNetFile(const std::string& path, const QuantNet& net);
 // False with the reason in error for a file that is no network of this shape.
 bool ReadNetFile(const std::string& path, QuantNet& net, std::string& error);
 
-// The generator of the trainer's random numbers (SplitMix64): the same seed, the same numbers.
+// The generator of the trainer's random numbers: the same seed, the same numbers.
 struct TrainRandom {
-    uint64_t state;
+    SplitMix64 bits;
     explicit TrainRandom(uint64_t seed)
-        : state(seed)
+        : bits {seed}
     {
     }
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    uint64_t Next() { return bits.Next(); }
     // Uniform in [0, 1).
     float Unit() { return float(Next() >> 40) * (1.0f / 16777216.0f); }
 };

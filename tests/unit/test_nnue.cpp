@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/random.h"
 #include "eval/nnue.h"
 #include "eval_fixture.h"
 #include "scratch.h"
@@ -13,18 +14,8 @@
 
 namespace {
 
-// splitmix64, so that every build makes the same networks.
-struct Random {
-    uint64_t state;
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int Within(int bound) { return int(Next() % uint64_t(2 * bound + 1)) - bound; }
-};
+// A number from -bound to bound, the same in every build.
+int Within(SplitMix64& random, int bound) { return int(random.Next() % uint64_t(2 * bound + 1)) - bound; }
 
 void PutU32(std::string& bytes, uint32_t v)
 {
@@ -37,13 +28,13 @@ void PutU32(std::string& bytes, uint32_t v)
 // make them wrap.
 std::string NetworkBytes(int hidden, int weightBound, int outputBound, uint64_t seed, int32_t outputBias = 0)
 {
-    Random random {seed};
+    SplitMix64 random {seed};
     std::string bytes = "QNN1";
     for (uint32_t v : {uint32_t(hidden), uint32_t(NNUE_QA), uint32_t(NNUE_QB), uint32_t(NNUE_SCALE), 0u})
         PutU32(bytes, v);
     const size_t values = size_t(NNUE_INPUTS + 1) * size_t(hidden) + 2 * size_t(hidden);
     for (size_t i = 0; i < values; i++) {
-        const int v = random.Within(i < size_t(NNUE_INPUTS + 1) * size_t(hidden) ? weightBound : outputBound);
+        const int v = Within(random, i < size_t(NNUE_INPUTS + 1) * size_t(hidden) ? weightBound : outputBound);
         bytes += char(v & 0xFF);
         bytes += char((v >> 8) & 0xFF);
     }
@@ -274,7 +265,7 @@ TEST(AccumulatorStack, IncrementalEqualsRefreshAfterRandomGames)
     static AccumulatorStack stack;
     static Accumulator fresh;
     static Position pos;
-    Random random {9};
+    SplitMix64 random {9};
     // Standard games also from positions where castling and en passant come at once.
     const char* const starts[] = {
         START_FEN,
