@@ -18,7 +18,9 @@
 # RUNNER (fastchess or cutechess; fastchess unless set), TC (2+0.02 unless set), CONCURRENCY (games at
 # once; the cores less two unless set), PROTOCOL (quelm's under cutechess-cli: uci or xboard), SPRT
 # (for example "elo0=0 elo1=5 alpha=0.05 beta=0.05": the match ends when the test decides), OPTIONS
-# (quelm's engine options as option.NAME=VALUE words; "option.Hash=16" under UCI unless set), OUT
+# (quelm's engine options as option.NAME=VALUE words; "option.Hash=16" under UCI unless set),
+# OPPONENT_OPTIONS (more options for the opponent, as "option.UCI_LimitStrength=true
+# option.UCI_Elo=2500" to place quelm on Stockfish's scale; it always has Hash 16), OUT
 # (the folder of the games and logs; build/tester-match unless set), FASTCHESS and CUTECHESS (the
 # programs; default: what fastchess.sh and cutechess.sh of SHARED/tools print, SHARED being ../shared
 # from the project root unless set).
@@ -98,6 +100,8 @@ fi
 
 opponent_options=(option.Hash=16)
 [ "$opponent" = toga2 ] && opponent_options+=(option.OwnBook=false)
+read -r -a more_options <<<"${OPPONENT_OPTIONS:-}"
+opponent_options+=("${more_options[@]}")
 sprt=()
 if [ -n "${SPRT:-}" ]; then
     read -r -a words <<<"$SPRT"
