@@ -6,7 +6,6 @@
 #include "chess/bitboards.h"
 #include "chess/see.h"
 #include "eval/evaluate.h"
-#include "io/output.h"
 #include "search/modern.h"
 #include "search/ordering.h"
 
