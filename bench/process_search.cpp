@@ -108,11 +108,16 @@ void StartUci(Session& e)
     e.WaitForLine("readyok", 10000);
 }
 
-// Node total and time of one quelm binary over the positions; "" is the one under test.
-SearchFigures QuelmTotal(const std::string& binary, int depth)
+// Node total and time of one quelm binary over the positions; "" is the one under test. With
+// modern, the modern search (an earlier build without the option searches its one search).
+SearchFigures QuelmTotal(const std::string& binary, int depth, bool modern = false)
 {
     Session q({}, binary);
     StartUci(q);
+    if (modern) {
+        q.Send("setoption name Search value Modern\nisready\n");
+        q.WaitForLine("readyok", 10000);
+    }
     SearchFigures total;
     for (const char* fen : POSITIONS) {
         SearchFigures f = UciSearch(q, fen, "go depth " + std::to_string(depth), 120000);
@@ -140,6 +145,17 @@ void NodesPerSecond(int depth, const std::vector<std::string>& others = {})
             other.c_str(), rate(f) > 0 ? quelmRate / rate(f) : 0.0);
         if (f.nodes != own.nodes)
             std::printf("NODE TOTALS DIFFER\n");
+    }
+    // The modern search prunes far more: five plies deeper gives it a tree of a like size. Its node
+    // totals differ from build to build wherever its evaluation does.
+    const SearchFigures modern = QuelmTotal("", depth + 5, true);
+    const double modernRate = rate(modern);
+    std::printf("%-10s %14lld %10lld %12.0f  depth %d; modern / classic = %.3f\n", "modern", modern.nodes, modern.ms,
+        modernRate, depth + 5, quelmRate > 0 ? modernRate / quelmRate : 0.0);
+    for (const std::string& other : others) {
+        const SearchFigures f = QuelmTotal(other, depth + 5, true);
+        std::printf("%-10s %14lld %10lld %12.0f  %s; this / it = %.3f\n", "modern", f.nodes, f.ms, rate(f),
+            other.c_str(), rate(f) > 0 ? modernRate / rate(f) : 0.0);
     }
     for (const char* name : {"toga2", "stockfish"}) {
         std::string path = Find(name);
