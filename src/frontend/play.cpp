@@ -230,14 +230,16 @@ bool SearchMove(SearchWorker& worker, const SearchLimits& limits, int legalCount
             worker.multiPv = levelPv;
             rules.keepRootMoves = true;
             rules.alone = true;
-            const int shownElo = std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
-            const long long shownNodes = worker.limits.nodeLimit;
-            const char* searchName = worker.Style() == SearchStyle::Modern ? ", modern search" : "";
-            if (engine.uciOutput && !engine.pondering.active && strength.spread > 0)
-                OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp%s\n", shownElo,
-                    shownNodes, LEVEL_CANDIDATES, strength.spread, searchName);
-            else if (engine.uciOutput && !engine.pondering.active)
-                OutF("info string UCI_Elo %d: %lld nodes, the best move%s\n", shownElo, shownNodes, searchName);
+            if (engine.uciOutput && !engine.pondering.active) {
+                const int shownElo = std::clamp(engine.elo, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+                const long long shownNodes = worker.limits.nodeLimit;
+                const char* searchName = worker.Style() == SearchStyle::Modern ? ", modern search" : "";
+                if (strength.spread > 0)
+                    OutF("info string UCI_Elo %d: %lld nodes, a choice of the best %d moves within %d cp%s\n", shownElo,
+                        shownNodes, LEVEL_CANDIDATES, strength.spread, searchName);
+                else
+                    OutF("info string UCI_Elo %d: %lld nodes, the best move%s\n", shownElo, shownNodes, searchName);
+            }
         }
         worker.Deepen(rules);
         if (restyled)
